@@ -68,6 +68,8 @@ void KxConfigureApplicationStore(TKxPersistentData& store, const QString& fileNa
                       QStringLiteral("CurrentScriptFileName"));
     store.DefineValue(sidSkipRSPropDlg, QStringLiteral("DefaultRSProperties"), KxVariant(false),
                       QStringLiteral("SkipRSPropDlg"));
+    store.DefineValue(sidAskForParameterValues, general, KxVariant(true),
+                      QStringLiteral("AskForParameterValues"));
 }
 
 void KxSetApplicationStoreFileName(const QString& fileName) {
@@ -102,6 +104,10 @@ int KxReadLogAttributes(TKxPersistentData& store) {
 
 bool KxReadDirectiveComment(TKxPersistentData& store) {
     return store.ReadValue(sidDirectiveComment).ToBool();
+}
+
+bool KxReadAskForParameterValues(TKxPersistentData& store) {
+    return store.ReadValue(sidAskForParameterValues).ToBool();
 }
 
 TKxStringHistory KxRecentScriptFiles(TKxPersistentData& store) {

@@ -20,6 +20,7 @@ enum TKxSettingId : int {
     sidCurrentSQLStatement,
     sidCurrentScriptFileName,
     sidSkipRSPropDlg,
+    sidAskForParameterValues,
 };
 
 // Every section of the settings file is named «HKEY_CURRENT_USER» + this + "\" + key.
@@ -45,6 +46,9 @@ void KxReleaseApplicationStore();
 int KxReadErrorAction(TKxPersistentData& store);   // 0 … 2
 int KxReadLogAttributes(TKxPersistentData& store); // bits 0 … 7
 bool KxReadDirectiveComment(TKxPersistentData& store);
+// Whether the window asks for the values of a statement's :name markers before it runs;
+// without the question a marker that has no value yet fails its statement.
+bool KxReadAskForParameterValues(TKxPersistentData& store);
 
 // The recent script files, newest first, at most 30.
 TKxStringHistory KxRecentScriptFiles(TKxPersistentData& store);

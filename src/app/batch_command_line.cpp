@@ -1,6 +1,7 @@
 #include "app/batch_command_line.h"
 
 #include "dbcore/connection_string.h"
+#include "dbcore/sql_parameters.h"
 #include "kx_version.h"
 
 #include <QCommandLineParser>
@@ -48,7 +49,12 @@ QString KxCommandLineHelp() {
         "$XDG_CONFIG_HOME/kxquerolt/KxQuerolt.PRS)\n"
         "  --error-action ACTION continue or stop when a statement fails (default: the setting;\n"
         "                        without a terminal nothing is ever asked)\n"
-        "  -p, --param NAME=VALUE  a value for the :NAME parameters of the statements\n"
+        "  -p, --param NAME=VALUE  a text value for the :NAME parameters of the statements\n"
+        "                        (bound, never written into the SQL); a :NAME without a\n"
+        "                        value fails its statement\n"
+        "  --param-number NAME=NUMBER  a number value for :NAME\n"
+        "  --param-null NAME     NULL for :NAME\n"
+        "  --timeout SECONDS     end a statement that runs longer (default: no limit)\n"
         "  --format FORMAT       table (default), tsv, csv or json\n"
         "  --max-rows N          rows written per result (table: 20 by default; others: all)\n"
         "  --output FILE         write the results to FILE instead of standard output\n"
@@ -86,6 +92,10 @@ KxParseCommandLine(const QStringList& arguments, TKxBatchOptions& options, QStri
                                          QStringLiteral("ACTION"));
     const QCommandLineOption param(QStringList{QStringLiteral("p"), QStringLiteral("param")}, {},
                                    QStringLiteral("NAME=VALUE"));
+    const QCommandLineOption paramNumber(QStringLiteral("param-number"), {},
+                                         QStringLiteral("NAME=NUMBER"));
+    const QCommandLineOption paramNull(QStringLiteral("param-null"), {}, QStringLiteral("NAME"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"), {}, QStringLiteral("SECONDS"));
     const QCommandLineOption format(QStringLiteral("format"), {}, QStringLiteral("FORMAT"));
     const QCommandLineOption maxRows(QStringLiteral("max-rows"), {}, QStringLiteral("N"));
     const QCommandLineOption output(QStringLiteral("output"), {}, QStringLiteral("FILE"));
@@ -98,8 +108,8 @@ KxParseCommandLine(const QStringList& arguments, TKxBatchOptions& options, QStri
     const QStringList switches{QStringLiteral("automation"), QStringLiteral("embedding"),
                                QStringLiteral("regserver"), QStringLiteral("unregserver")};
     for (const QCommandLineOption& option :
-         {run, connect, dsn, user, password, passwordEnv, settings, errorAction, param, format,
-          maxRows, output, quiet, execute, help, version})
+         {run, connect, dsn, user, password, passwordEnv, settings, errorAction, param, paramNumber,
+          paramNull, timeout, format, maxRows, output, quiet, execute, help, version})
         parser.addOption(option);
     for (const QString& name : switches)
         parser.addOption(QCommandLineOption(name));
@@ -123,8 +133,8 @@ KxParseCommandLine(const QStringList& arguments, TKxBatchOptions& options, QStri
     if (!parser.isSet(run)) {
         // The window: only its own options make sense.
         for (const QCommandLineOption* batchOnly :
-             {&dsn, &user, &password, &passwordEnv, &errorAction, &param, &format, &maxRows,
-              &output, &quiet}) {
+             {&dsn, &user, &password, &passwordEnv, &errorAction, &param, &paramNumber, &paramNull,
+              &timeout, &format, &maxRows, &output, &quiet}) {
             if (parser.isSet(*batchOnly))
                 return fail(Tr("--%1 needs --run").arg(batchOnly->names().last()));
         }
@@ -183,14 +193,40 @@ KxParseCommandLine(const QStringList& arguments, TKxBatchOptions& options, QStri
             return fail(Tr("--error-action takes continue or stop, not \"%1\"")
                             .arg(parser.value(errorAction)));
     }
-    for (const QString& value : parser.values(param)) {
-        const qsizetype equals = value.indexOf(QLatin1Char('='));
-        QString name = value.left(equals).trimmed();
+    const auto parameterName = [](QString name) {
+        name = name.trimmed();
         if (name.startsWith(QLatin1Char(':')))
             name.remove(0, 1);
+        return name;
+    };
+    for (const QString& value : parser.values(param)) {
+        const qsizetype equals = value.indexOf(QLatin1Char('='));
+        const QString name = parameterName(value.left(equals));
         if (equals <= 0 || name.isEmpty())
             return fail(Tr("--param takes NAME=VALUE, not \"%1\"").arg(value));
-        options.parameters.emplace_back(name, value.mid(equals + 1));
+        options.parameters.emplace_back(name, KxVariant(value.mid(equals + 1)));
+    }
+    for (const QString& value : parser.values(paramNumber)) {
+        const qsizetype equals = value.indexOf(QLatin1Char('='));
+        const QString name = parameterName(value.left(equals));
+        KxVariant number;
+        if (equals <= 0 || name.isEmpty() || !KxParseParameterNumber(value.mid(equals + 1), number))
+            return fail(Tr("--param-number takes NAME=NUMBER, not \"%1\"").arg(value));
+        options.parameters.emplace_back(name, number);
+    }
+    for (const QString& value : parser.values(paramNull)) {
+        const QString name = parameterName(value);
+        if (name.isEmpty() || name.contains(QLatin1Char('=')))
+            return fail(Tr("--param-null takes NAME, not \"%1\"").arg(value));
+        options.parameters.emplace_back(name, KxVariant::Null());
+    }
+    if (parser.isSet(timeout)) {
+        bool ok = false;
+        const uint seconds = parser.value(timeout).toUInt(&ok);
+        if (!ok)
+            return fail(
+                Tr("--timeout takes a number of seconds, not \"%1\"").arg(parser.value(timeout)));
+        options.timeoutSeconds = seconds;
     }
     if (parser.isSet(format) && !KxParseResultFormat(parser.value(format), options.format))
         return fail(

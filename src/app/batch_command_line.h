@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/result_writer.h"
+#include "foundation/kx_variant.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,9 @@ struct TKxBatchOptions {
     QString connectionString;
     QString settingsFile;
     int errorAction = -1; // the stored setting; 0 continue, 2 stop
-    std::vector<std::pair<QString, QString>> parameters;
+    // The :NAME values: text (--param), numbers (--param-number) or Null (--param-null).
+    std::vector<std::pair<QString, KxVariant>> parameters;
+    std::uint32_t timeoutSeconds = 0; // --timeout; 0: statements run as long as they take
     TKxResultFormat format = TKxResultFormat::Table;
     qint64 maxRows = -1; // -1: the format's default (a screenful for the table, else all)
     QString outputFile;  // empty: standard output

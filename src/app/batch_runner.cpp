@@ -229,6 +229,7 @@ int KxRunScriptBatch(const TKxBatchOptions& options, TKxPersistentData& store, Q
     connection.SetName(QStringLiteral("Connection"));
     connection.SetODBCEnvironment(&environment);
     connection.SetConnectionString(options.connectionString);
+    connection.SetTimeoutForStatements(options.timeoutSeconds);
     TKxScriptExecutor executor(*statements, store, executionLog);
     executor.SetConnection(&connection);
     // Every statement runs directly, SELECT or not; each of its results with rows streams
@@ -239,14 +240,9 @@ int KxRunScriptBatch(const TKxBatchOptions& options, TKxPersistentData& store, Q
     };
     executor.SetErrorActionOverride(options.errorAction);
     executor.SetDirectiveCommentOverride(KxReadDirectiveComment(store) ? 1 : 0);
-    TKxSqlParameterList parameters;
-    if (!options.parameters.empty()) {
-        for (const auto& [name, value] : options.parameters)
-            parameters.AddParameter(name)->SetValue(KxVariant(value));
-        executor.ResolveParameters = [&parameters](const QString& text) {
-            return parameters.ResolveParameters(text);
-        };
-    }
+    // Bound to the markers; a marker without a value fails its statement.
+    for (const auto& [name, value] : options.parameters)
+        executor.ParameterValues().AddParameter(name)->SetValue(value);
     QElapsedTimer clock;
     clock.start();
     executor.ProcessEvents = [&] {

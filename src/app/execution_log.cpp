@@ -143,12 +143,16 @@ void TKxExecutionLog::Add(const QString& text, TColor color) {
         OnAddText(text, color);
 }
 
-bool TKxExecutionLog::LogStatement(int statementKind, const QString& preparedStatement) {
+bool TKxExecutionLog::LogStatement(int statementKind, const QString& preparedStatement,
+                                   const QString& parameterValues) {
     const int flag =
         statementKind >= 1 && statementKind <= 4 ? statementKind - 1 : laOtherStatements;
     if (!(Attributes() & (1 << flag)))
         return false;
-    Add(KxTrimLogText(preparedStatement) + kEntryEnd, kxLogStatementColor);
+    QString entry = KxTrimLogText(preparedStatement);
+    if (!parameterValues.isEmpty())
+        entry += QStringLiteral("\r\n") + parameterValues;
+    Add(entry + kEntryEnd, kxLogStatementColor);
     if (OnShowLog)
         OnShowLog();
     return true;

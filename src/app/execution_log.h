@@ -65,7 +65,9 @@ public:
 
     // Before a statement of `statementKind` (0 other, 1 SELECT, 2 EXECUTE, 3 data modifying,
     // 4 DDL) runs. Answers whether its entry was written: only then does its result follow.
-    bool LogStatement(int statementKind, const QString& preparedStatement);
+    // `parameterValues` ("…:keep = 5, :name = 'Ann'") follows the text on a line of its own.
+    bool LogStatement(int statementKind, const QString& preparedStatement,
+                      const QString& parameterValues = {});
     // After the statement ran.
     void LogResult(bool statementLogged, std::int64_t elapsedMilliseconds,
                    std::int64_t recordsAffected);

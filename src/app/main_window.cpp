@@ -3,6 +3,7 @@
 #include "app/application_settings.h"
 #include "app/find_dialog.h"
 #include "app/page_windows.h"
+#include "app/parameters_dialog.h"
 #include "app/program_texts.h"
 #include "app/schema_name_drop.h"
 #include "app/script_comments.h"
@@ -19,7 +20,9 @@
 #include "datactrls/search_edit.h"
 #include "dbcore/connection_string.h"
 #include "dbcore/field_data_type.h"
+#include "dbcore/sql_parameters.h"
 #include "dbcore/sql_property.h"
+#include "dbcore/sql_text_scanner.h"
 #include "dbcore/value_interfaces.h"
 #include "dialogs/about_form.h"
 #include "dialogs/connection_dialog.h"
@@ -256,6 +259,9 @@ void TMainWindow::WireExecution() {
     m_resultSet->OnAdoptedResultClosed = [this](int further) {
         m_log.LogFurtherResultsNotShown(further);
     };
+    m_executor->OnAskParameters = [this](const QStringList& names) {
+        return AskParameterValues(names);
+    };
     m_statementWorker = std::make_unique<TKxStatementWorker>();
     m_executor->SetBlockingCallRunner(m_statementWorker.get());
     m_elapsedTimer = new QTimer(this);
@@ -303,6 +309,30 @@ void TMainWindow::WireExecution() {
         if (operation == roReExecuteStatement)
             m_editSql->setText(TKxScriptExecutor::SqlLineText(m_resultSet->SQL().GetAsString()));
     };
+}
+
+bool TMainWindow::AskParameterValues(const QStringList& names) {
+    // Without the question the values given earlier in this session are used, and a marker
+    // that has none fails its statement.
+    if (!KxReadAskForParameterValues(m_store))
+        return true;
+    TKxSqlParameterList& values = m_executor->ParameterValues();
+    std::vector<std::optional<KxVariant>> previous;
+    for (const QString& name : names) {
+        TKxSqlParameter* parameter = nullptr;
+        if (values.FindParameter(name, parameter) && parameter->Assigned())
+            previous.emplace_back(parameter->GetValue());
+        else
+            previous.push_back(KxLoadParameterValue(m_store, name));
+    }
+    TKxParametersDialog dialog(names, previous, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    for (const auto& [name, value] : dialog.Values()) {
+        values.AddParameter(name)->SetValue(value);
+        KxStoreParameterValue(m_store, name, value);
+    }
+    return true;
 }
 
 void TMainWindow::RunGuarded(const std::function<void()>& step) {
@@ -803,8 +833,11 @@ void TMainWindow::FirstActivation(bool restoreWorkspace, const QString& scriptAr
                 LoadScript(stored);
         });
         step([&] {
+            // A query with parameters waits for the user: its values were given for that
+            // run and are not run again unasked.
+            const QString sql = m_resultSet->SQL().GetAsString();
             if (m_store.ReadValue(sidSQLActive).ToBool() && m_current != nullptr &&
-                !m_resultSet->SQL().GetAsString().trimmed().isEmpty()) {
+                !sql.trimmed().isEmpty() && KxFindSqlParameterMarkers(sql).empty()) {
                 m_grid->LoadLayout(&m_store);
                 m_executor->StartTiming();
                 m_resultSet->SetActive(true);

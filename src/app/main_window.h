@@ -142,6 +142,8 @@ private:
     bool AskAboutOpenTransaction();
     bool CanCloseWindow();
     void RunGuarded(const std::function<void()>& step);
+    // The Parameters question before a statement with :name markers runs; false: cancelled.
+    bool AskParameterValues(const QStringList& names);
     void ApplyEvenRowColor(TColor color);
     // Shows the find (0) or replace (1) dialog, creating it when there is none.
     void ShowFindDialog(int kind);

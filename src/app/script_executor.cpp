@@ -4,14 +4,19 @@
 #include "app/execution_log.h"
 #include "app/statement_preparation.h"
 #include "app/statement_source.h"
+#include "dbcore/sql_literals.h"
+#include "dbcore/sql_parameters.h"
 #include "dbcore/sql_property.h"
 #include "dbcore/sql_statement_base.h"
 #include "dbcore/sql_statement_text.h"
+#include "dbcore/sql_text_scanner.h"
 #include "foundation/exceptions.h"
 #include "foundation/message_box.h"
 #include "odbc/odbc_call_in_flight.h"
 #include "odbc/odbc_connection.h"
 #include "odbc/odbc_direct_statement.h"
+#include "odbc/odbc_driver_traits.h"
+#include "odbc/odbc_error.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -27,11 +32,44 @@ std::int64_t Now() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// The names of the markers of `text`, each once (names compare without regard to case), in
+// order of appearance; a ":" without a name is left to fail as unresolved.
+QStringList MarkerNames(const QString& text) {
+    QStringList names;
+    QSet<QString> seen;
+    for (const TKxSqlParameterMarker& marker : KxFindSqlParameterMarkers(text)) {
+        if (!marker.name.isEmpty() && !seen.contains(marker.name.toUpper())) {
+            seen.insert(marker.name.toUpper());
+            names.append(marker.name);
+        }
+    }
+    return names;
+}
+
+// Whether the driver refused a "?" where it stands, not the statement: some positions take
+// no parameter (a column default in DDL, a select-list item whose type nothing tells).
+bool IsMarkerPlacementError(const std::exception& error) {
+    const auto* odbc = dynamic_cast<const EODBCError*>(&error);
+    if (odbc == nullptr)
+        return false;
+    for (const TSQLErrorDesc& record : odbc->Diagnostics()) {
+        // 07002/07009: the driver counts or places markers differently; 42P02, 42P18:
+        // PostgreSQL finds no parameter there or cannot tell its type; HY105: the parameter's
+        // kind does not fit where it stands.
+        for (const char* state : {"07002", "07009", "42P02", "42P18", "HY105"}) {
+            if (record.SQLState == QLatin1String(state))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 TKxScriptExecutor::TKxScriptExecutor(TKxStatementSource& statements, TKxPersistentData& store,
                                      TKxExecutionLog& log)
     : m_statements(statements), m_store(store), m_log(log),
+      m_parameterValues(std::make_unique<TKxSqlParameterList>(nullptr)),
       m_executionTimeText(Tr("%1: %2").arg(Tr("SQL execution time"), QStringLiteral("?"))) {
     ProcessEvents = [] { QCoreApplication::processEvents(); };
 }
@@ -82,6 +120,7 @@ void TKxScriptExecutor::Cancel() {
 
 void TKxScriptExecutor::BeginExecution() {
     m_stopRequested = false;
+    m_answeredThisRun.clear();
     m_failedStatements = 0;
     m_statementsRun = 0;
     if (!m_statements.HasCurrentStatement())
@@ -153,17 +192,22 @@ void TKxScriptExecutor::ExecuteSqlStatement(const QString& rawText, bool inScrip
                     QStringLiteral("ExecuteSqlStatement"), nullptr);
         if (!DoubleQuotesDelimitStrings())
             text = PrepareStatementText(rawText, directive, false);
-        if (ResolveParameters)
-            text = ResolveParameters(text);
+        const QStringList names = MarkerNames(text);
+        if (!names.isEmpty() && !AskParameters(names)) {
+            // The user cancelled the question: this statement and the rest of a run wait.
+            m_stopRequested = true;
+            --m_statementsRun;
+            return;
+        }
 
         const int kind = GetSQLStatementKind(text);
-        logged = m_log.LogStatement(kind, text);
+        logged = m_log.LogStatement(kind, text, ParameterValuesText(names));
         if (!AutoCommit() && m_connection->TransactionCount() == 0) {
             m_connection->SetActive(true);
             m_connection->BeginTransaction();
         }
         SQLLEN affected = -1;
-        Execute(kind, text, &affected);
+        ExecuteBound(kind, text, &affected);
         m_log.LogResult(logged, Now() - m_startTime, affected);
     } catch (const std::exception& e) {
         ++m_failedStatements;
@@ -180,7 +224,60 @@ void TKxScriptExecutor::ExecuteSqlStatement(const QString& rawText, bool inScrip
     }
 }
 
-void TKxScriptExecutor::Execute(int kind, const QString& text, SQLLEN* affected) {
+bool TKxScriptExecutor::AskParameters(const QStringList& names) {
+    if (!OnAskParameters)
+        return true;
+    const bool answered = std::all_of(names.begin(), names.end(), [this](const QString& name) {
+        return m_answeredThisRun.contains(name.toUpper());
+    });
+    if (answered)
+        return true;
+    if (!OnAskParameters(names))
+        return false;
+    for (const QString& name : names)
+        m_answeredThisRun.insert(name.toUpper());
+    return true;
+}
+
+QString TKxScriptExecutor::ParameterValuesText(const QStringList& names) const {
+    QStringList items;
+    for (const QString& name : names) {
+        TKxSqlParameter* parameter = nullptr;
+        if (!m_parameterValues->FindParameter(name, parameter) || !parameter->Assigned())
+            continue;
+        items.append(
+            QStringLiteral(":%1 = %2").arg(name, ValueAsSQLLiteral(parameter->GetValue())));
+    }
+    return items.join(QStringLiteral(", "));
+}
+
+void TKxScriptExecutor::ExecuteBound(int kind, const QString& text, SQLLEN* affected) {
+    const bool hasMarkers = !KxFindSqlParameterMarkers(text).empty();
+    // Where a driver takes no parameter the value goes into the text instead, written for
+    // the server's literal rules (backslashes included). Definitions are such a place nearly
+    // everywhere (a view's select list, a column default: SQLite refuses them outright, with
+    // no state that tells), so they always take the values that way.
+    const auto literalText = [&] {
+        return m_parameterValues->ResolveParameters(
+            text, m_connection->DriverTraits().literalBackslashes);
+    };
+    if (hasMarkers && kind == skDefinition) {
+        Execute(kind, literalText(), affected, false);
+        return;
+    }
+    try {
+        Execute(kind, text, affected, hasMarkers);
+    } catch (const std::exception& e) {
+        // Elsewhere only when the driver said so, and outside a transaction: in one, the
+        // failure may have ended it (PostgreSQL's aborted state), and a retry would hide the
+        // first error behind a second.
+        if (!hasMarkers || !AutoCommit() || m_stopRequested || !IsMarkerPlacementError(e))
+            throw;
+        Execute(kind, literalText(), affected, false);
+    }
+}
+
+void TKxScriptExecutor::Execute(int kind, const QString& text, SQLLEN* affected, bool bind) {
     // The runner serves this statement's execution only: code the event loop runs meanwhile
     // (a data window opening a table) makes its calls in place, as it always did.
     IKxBlockingCallRunner* const previous = KxBlockingCallRunner();
@@ -193,6 +290,10 @@ void TKxScriptExecutor::Execute(int kind, const QString& text, SQLLEN* affected)
     try {
         if (kind == skSelect && m_resultSet != nullptr) {
             m_resultSet->SQL().SetAsString(text);
+            // The result set runs again when a title is clicked: it keeps the values.
+            m_resultSet->SetBindParameters(bind);
+            if (bind)
+                m_resultSet->SQL().SQLParameter().AssignValues(*m_parameterValues);
             m_resultSet->ReOpen();
         } else {
             m_connection->ExecuteDirect(
@@ -204,7 +305,7 @@ void TKxScriptExecutor::Execute(int kind, const QString& text, SQLLEN* affected)
                                 QStringLiteral("ExecuteSqlStatement"), nullptr);
                     return OnResultRows(statement, text);
                 },
-                m_scrollableResults);
+                m_scrollableResults, bind ? m_parameterValues.get() : nullptr);
         }
     } catch (...) {
         restore();

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <sql.h>
 
 namespace kx {
@@ -15,6 +18,7 @@ class TKxOdbcConnection;
 class TKxOdbcDirectStatement;
 class TKxPersistentData;
 class TKxStatementSource;
+class TKxSqlParameterList;
 class TKxSqlStatementBase;
 
 // Runs statements of the script against the current connection: the current statement, or
@@ -74,9 +78,14 @@ public:
     void Cancel();
     // Statements run since the last run or statement began, failed or not.
     int StatementsRun() const { return m_statementsRun; }
-    // Replaces the :name parameter markers of every prepared statement (the batch runner's
-    // --param values); unset, statements run as they are written.
-    std::function<QString(const QString& text)> ResolveParameters;
+    // The values of the :name markers of the statements run, bound to them when a statement
+    // executes. A marker without a value here fails its statement: it never runs as NULL.
+    TKxSqlParameterList& ParameterValues() { return *m_parameterValues; }
+    // Asked before a statement with markers runs, with the names of its markers, unless all
+    // of them were answered earlier in the same run; puts the values into ParameterValues()
+    // and answers false when the user cancels, which runs nothing more. Unset (a batch run),
+    // the values are those given beforehand.
+    std::function<bool(const QStringList& names)> OnAskParameters;
     // An error action that replaces the stored setting (-1: the stored one).
     void SetErrorActionOverride(int action) { m_errorActionOverride = action; }
     // "#" comments fixed for the run (-1: read the setting for every statement, as the
@@ -117,12 +126,19 @@ private:
     void Pump();
     void BeginExecution();
     void EndExecution();
-    void Execute(int kind, const QString& text, SQLLEN* affected);
+    void Execute(int kind, const QString& text, SQLLEN* affected, bool bind);
+    void ExecuteBound(int kind, const QString& text, SQLLEN* affected);
+    // Whether the statement's markers have their values; false when the user cancelled.
+    bool AskParameters(const QStringList& names);
+    // ":keep = 5, :name = 'Ann'" for the markers `names`.
+    QString ParameterValuesText(const QStringList& names) const;
 
     TKxStatementSource& m_statements;
     TKxPersistentData& m_store;
     TKxExecutionLog& m_log;
     QPointer<TKxOdbcConnection> m_connection;
+    std::unique_ptr<TKxSqlParameterList> m_parameterValues;
+    QSet<QString> m_answeredThisRun; // names, folded to upper case
     TKxSqlStatementBase* m_resultSet = nullptr;
     IKxBlockingCallRunner* m_runner = nullptr;
     bool m_executing = false;

@@ -85,4 +85,22 @@ QString ValueAsSQLLiteral(const KxVariant& value, QChar quoteChar, const QString
     }
 }
 
+QString KxTextLiteral(const QString& text, TKxBackslashRule rule) {
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    const bool backslashes = rule != TKxBackslashRule::Ordinary && text.contains(QLatin1Char('\\'));
+    if (backslashes)
+        quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    const QString literal = QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    return backslashes && rule == TKxBackslashRule::EscapeString ? QLatin1Char('E') + literal
+                                                                 : literal;
+}
+
+QString KxValueLiteral(const KxVariant& value, TKxBackslashRule rule) {
+    const int type = value.VarType();
+    if (type == varOleStr || type == varString || type == varUString)
+        return KxTextLiteral(value.ToString(), rule);
+    return ValueAsSQLLiteral(value);
+}
+
 } // namespace kx

@@ -21,4 +21,19 @@ namespace kx {
 QString ValueAsSQLLiteral(const KxVariant& value, QChar quoteChar = QLatin1Char('\''),
                           const QString& dateFormat = {});
 
+// How a server reads a backslash inside a '…' literal. Doubling the quotes alone is safe only
+// where a backslash is an ordinary character: where it escapes (MySQL and MariaDB by default,
+// PostgreSQL with standard_conforming_strings off) a value ending in «\» would end the literal
+// early and let the rest of the value run as SQL.
+enum class TKxBackslashRule {
+    Ordinary,     // the SQL standard: only a doubled quote is special
+    EscapeString, // PostgreSQL: E'…' reads backslash escapes whatever the server's setting
+    Escaping,     // MySQL, MariaDB: backslashes escape in every literal
+};
+
+// `text` as a '…' literal safe under `rule`.
+QString KxTextLiteral(const QString& text, TKxBackslashRule rule);
+// As ValueAsSQLLiteral with "'", text written by KxTextLiteral.
+QString KxValueLiteral(const KxVariant& value, TKxBackslashRule rule);
+
 } // namespace kx

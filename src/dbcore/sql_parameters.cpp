@@ -8,7 +8,9 @@
 #include "foundation/operations.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -21,6 +23,15 @@ QString Tr(const char* text) {
 }
 
 const QString kGetParameterRoutine = QStringLiteral("TKxSqlParameterList.GetParameter");
+
+[[noreturn]] void RaiseUnresolved(const QStringList& names, IKxUnknown* owner) {
+    QString message = Tr("Failed to prepare the SQL Statement because the following "
+                         "Parameters are unresolved or have no Value assigned to them: ");
+    for (const QString& name : names)
+        message += name + QStringLiteral(", ");
+    KxRaise(KxStripChars(message, u", "), QStringLiteral("ResolveSQLParamValues"),
+            KxObjectDescription(owner));
+}
 
 bool IsBlank(QChar c) {
     return KxSqlWhiteSpace().contains(c);
@@ -127,6 +138,21 @@ private:
 
 } // namespace
 
+bool KxParseParameterNumber(const QString& text, KxVariant& number) {
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    const qlonglong integer = trimmed.toLongLong(&ok);
+    if (ok) {
+        number = KxVariant(std::int64_t(integer));
+        return true;
+    }
+    const double real = QLocale::c().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(real))
+        return false;
+    number = KxVariant(real);
+    return true;
+}
+
 bool KxIsOwnerLoading(IKxUnknown* owner) {
     const KxIntf<IKxComponentLoading> loading = KxQuery<IKxComponentLoading>(owner);
     return loading && loading->IsLoading();
@@ -134,18 +160,21 @@ bool KxIsOwnerLoading(IKxUnknown* owner) {
 
 // ---- TKxSqlParameter
 
-TKxSqlParameter::TKxSqlParameter(TKxSqlParameterList* list, QString name, KxVariant value)
+TKxSqlParameter::TKxSqlParameter(TKxSqlParameterList* list, QString name, KxVariant value,
+                                 bool assigned)
     : TKxInterfacedObject(TKxLifetime::OwnerOwned), m_list(list), m_name(std::move(name)),
-      m_value(std::move(value)) {}
+      m_value(std::move(value)), m_assigned(assigned) {}
 
 void TKxSqlParameter::SetValue(const KxVariant& value) {
     m_value = value;
+    m_assigned = true;
     if (m_list != nullptr)
         m_list->OnParameterValueChanged(this);
 }
 
 void TKxSqlParameter::AssignValue(const KxVariant& value) {
     m_value = value;
+    m_assigned = true;
 }
 
 // ---- TKxSqlParameterList
@@ -223,8 +252,8 @@ void TKxSqlParameterList::Assign(const TKxInterfacedPersistent* source) {
     m_parameters.Clear();
     for (int i = 0; i < other->Count(); ++i) {
         const TKxSqlParameter* parameter = other->Items(i);
-        m_parameters.Add(
-            std::make_unique<TKxSqlParameter>(this, parameter->GetName(), parameter->GetValue()));
+        m_parameters.Add(std::make_unique<TKxSqlParameter>(
+            this, parameter->GetName(), parameter->GetValue(), parameter->Assigned()));
     }
     m_reExecuteAfterParamValueChange = other->m_reExecuteAfterParamValueChange;
 }
@@ -233,8 +262,10 @@ void TKxSqlParameterList::AssignValues(const TKxSqlParameterList& source) {
     for (int i = 0; i < source.Count(); ++i) {
         const TKxSqlParameter* from = source.Items(i);
         TKxSqlParameter* to = nullptr;
-        if (FindParameter(from->GetName(), to))
+        if (FindParameter(from->GetName(), to)) {
             to->AssignValue(from->GetValue());
+            to->m_assigned = from->Assigned();
+        }
     }
 }
 
@@ -264,7 +295,8 @@ void TKxSqlParameterList::OnParameterValueChanged(TKxSqlParameter* /*parameter*/
                        QStringLiteral("OnParameterValueChanged"));
 }
 
-QString TKxSqlParameterList::ResolveParameters(const QString& text) const {
+QString TKxSqlParameterList::ResolveParameters(const QString& text,
+                                               TKxBackslashRule backslashes) const {
     QString result;
     result.reserve(text.size());
     QStringList unresolved;
@@ -289,7 +321,7 @@ QString TKxSqlParameterList::ResolveParameters(const QString& text) const {
             cut = null.from;
             replacement = null.text;
         } else {
-            replacement = ValueAsSQLLiteral(value, QLatin1Char('\''));
+            replacement = KxValueLiteral(value, backslashes);
         }
         result += QStringView(text).mid(copied, cut - copied);
         // A negative number after a minus («5-:p» with -3) must not become «5--3»: the
@@ -299,16 +331,32 @@ QString TKxSqlParameterList::ResolveParameters(const QString& text) const {
         result += replacement;
         copied = marker.position + marker.length;
     }
-    if (!unresolved.isEmpty()) {
-        QString message = Tr("Failed to prepare the SQL Statement because the following "
-                             "Parameters are unresolved or have no Value assigned to them: ");
-        for (const QString& name : unresolved)
-            message += name + QStringLiteral(", ");
-        KxRaise(KxStripChars(message, u", "), QStringLiteral("ResolveSQLParamValues"),
-                KxObjectDescription(m_owner));
-    }
+    if (!unresolved.isEmpty())
+        RaiseUnresolved(unresolved, m_owner);
     result += QStringView(text).mid(copied);
     return result;
+}
+
+TKxBoundStatementText TKxSqlParameterList::BindParameters(const QString& text) const {
+    TKxBoundStatementText bound;
+    bound.text.reserve(text.size());
+    QStringList unresolved;
+    qsizetype copied = 0;
+    for (const TKxSqlParameterMarker& marker : KxFindSqlParameterMarkers(text)) {
+        TKxSqlParameter* parameter = nullptr;
+        if (!FindParameter(marker.name, parameter) || !parameter->Assigned()) {
+            unresolved.append(marker.name);
+            continue;
+        }
+        bound.text += QStringView(text).mid(copied, marker.position - copied);
+        bound.text += QLatin1Char('?');
+        bound.values.push_back(parameter->GetValue());
+        copied = marker.position + marker.length;
+    }
+    if (!unresolved.isEmpty())
+        RaiseUnresolved(unresolved, m_owner);
+    bound.text += QStringView(text).mid(copied);
+    return bound;
 }
 
 } // namespace kx

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "dbcore/sql_interfaces.h"
+#include "dbcore/sql_literals.h"
 #include "foundation/interfaced_object.h"
 #include "foundation/kx_lists.h"
 #include "foundation/kx_variant.h"
 
 #include <QString>
+#include <vector>
 
 namespace kx {
 
@@ -16,8 +18,9 @@ class TKxSqlParameter : public TKxInterfacedObject,
                         public virtual IKxGetName,
                         public virtual IKxGetSetValue {
 public:
-    // Owned by its list. A parameter found in a text starts Null.
-    TKxSqlParameter(TKxSqlParameterList* list, QString name, KxVariant value = KxVariant::Null());
+    // Owned by its list. A parameter found in a text starts Null and unassigned.
+    TKxSqlParameter(TKxSqlParameterList* list, QString name, KxVariant value = KxVariant::Null(),
+                    bool assigned = false);
 
     TKxSqlParameterList* List() const { return m_list; }
     QString GetName() const override { return m_name; }
@@ -27,11 +30,23 @@ public:
     void SetValue(const KxVariant& value) override;
     // Stores the value without telling anyone.
     virtual void AssignValue(const KxVariant& value);
+    // Whether a value was ever given (Null included): a parameter only found in a text has
+    // none, and a bound statement refuses to run it rather than take Null for it.
+    bool Assigned() const { return m_assigned; }
 
 private:
+    friend class TKxSqlParameterList; // copies the assigned state with the value
     TKxSqlParameterList* m_list;
     QString m_name;
     KxVariant m_value;
+    bool m_assigned;
+};
+
+// A statement text whose parameter markers became "?", with the values to bind to them in
+// the order of the markers.
+struct TKxBoundStatementText {
+    QString text;
+    std::vector<KxVariant> values;
 };
 
 // The parameters of a statement, sorted by name; names are unique without regard to case
@@ -102,7 +117,14 @@ public:
     // parameter raise "Failed to prepare the SQL Statement because the following Parameters
     // are unresolved or have no Value assigned to them: " with their names, and nothing is
     // returned.
-    QString ResolveParameters(const QString& text) const;
+    // Text values are written as literals by `backslashes` (KxTextLiteral).
+    QString ResolveParameters(const QString& text,
+                              TKxBackslashRule backslashes = TKxBackslashRule::Ordinary) const;
+    // `text` with every marker replaced by "?" and the values to bind to them. A marker
+    // whose parameter has no value assigned (see TKxSqlParameter::Assigned) raises the
+    // unresolved-parameters error as a missing one does: nothing runs with a value that
+    // nobody gave.
+    TKxBoundStatementText BindParameters(const QString& text) const;
 
     bool ReExecuteAfterParamValueChange() const { return m_reExecuteAfterParamValueChange; }
     void SetReExecuteAfterParamValueChange(bool value) { m_reExecuteAfterParamValueChange = value; }
@@ -113,6 +135,11 @@ private:
     TKxObjectListOf<TKxSqlParameter> m_parameters{true, TKxLifetime::OwnerOwned};
     bool m_reExecuteAfterParamValueChange = true;
 };
+
+// Reads a number the user typed for a parameter ("42", "-3.5", "1e6"; "." as the decimal
+// separator in every locale): a whole number that fits 64 bits becomes an integer, any other
+// finite number a double. False for anything else.
+bool KxParseParameterNumber(const QString& text, KxVariant& number);
 
 // Whether `owner` says it is being loaded (IKxComponentLoading). Nothing is scheduled on a
 // statement while it is read from its stored form.

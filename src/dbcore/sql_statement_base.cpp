@@ -134,7 +134,12 @@ void TKxSqlStatementBase::ResetState() {
 }
 
 QString TKxSqlStatementBase::GetExecutableSQL() {
-    return KxStripChars(m_sql->ResolveSQLParamValues(), u" \t\n\r;");
+    m_boundValues.clear();
+    if (!m_bindParameters)
+        return KxStripChars(m_sql->ResolveSQLParamValues(), u" \t\n\r;");
+    TKxBoundStatementText bound = m_sql->SQLParameter().BindParameters(m_sql->GetAsString());
+    m_boundValues = std::move(bound.values);
+    return KxStripChars(bound.text, u" \t\n\r;");
 }
 
 void TKxSqlStatementBase::CheckPreparedSQLStatement(const QString& text) {

@@ -4,11 +4,13 @@
 #include "dbcore/statement_interfaces.h"
 #include "foundation/activatable_component.h"
 #include "foundation/kx_timer.h"
+#include "foundation/kx_variant.h"
 #include "foundation/notification_sinks.h"
 
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kx {
 
@@ -80,7 +82,14 @@ public:
     void AfterActiveChange(bool) override {}
 
     // The text sent to the driver: parameters replaced, blanks and ";" stripped at both ends.
+    // With bound parameters the markers become "?" and BoundValues() holds their values.
     virtual QString GetExecutableSQL();
+    // Whether the values of the parameters reach the driver bound to "?" markers instead of
+    // written into the text; bound, a parameter without an assigned value is refused.
+    bool BindParameters() const { return m_bindParameters; }
+    void SetBindParameters(bool value) { m_bindParameters = value; }
+    // The values to bind to the "?" of the last executable text, in order.
+    const std::vector<KxVariant>& BoundValues() const { return m_boundValues; }
     // Called by the SQL property on every text change.
     virtual void SQLChanged();
 
@@ -119,6 +128,8 @@ private:
 
     TKxRecordsetState m_state = rsInactive;
     std::unique_ptr<TKxSqlProperty> m_sql;
+    bool m_bindParameters = false;
+    std::vector<KxVariant> m_boundValues;
     std::unique_ptr<TKxTimer> m_timer;
     bool m_executed = false;
     bool m_pendingNotify = true;

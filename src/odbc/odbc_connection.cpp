@@ -254,7 +254,8 @@ void TKxOdbcConnection::ExecuteDirect(const QString& sqlText, SQLLEN* recordsAff
 }
 
 void TKxOdbcConnection::ExecuteDirect(const QString& sqlText, SQLLEN* recordsAffected,
-                                      const TKxResultRowsHandler& onRows, bool scrollableResults) {
+                                      const TKxResultRowsHandler& onRows, bool scrollableResults,
+                                      const TKxSqlParameterList* parameters) {
     if (sqlText.isEmpty())
         return;
     // A second, nested call (from code run by the first) gets a statement of its own.
@@ -271,7 +272,7 @@ void TKxOdbcConnection::ExecuteDirect(const QString& sqlText, SQLLEN* recordsAff
     statement->SetScrollableResults(scrollableResults);
     m_directStatementBusy = statement == m_directStatement.get();
     try {
-        int columns = statement->Execute(sqlText);
+        int columns = statement->Execute(sqlText, parameters);
         for (bool first = true;; first = false) {
             if (columns > 0) {
                 if (onRows && !onRows(*statement))

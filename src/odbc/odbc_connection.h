@@ -11,6 +11,8 @@
 
 namespace kx {
 
+class TKxSqlParameterList;
+
 class TKxOdbcDirectStatement;
 
 class TKxOdbcConnection;
@@ -114,9 +116,12 @@ public:
     // result (false when it took the result over, TKxOdbcStatementBase::TakeHandle). The
     // affected count is that of the first result when it returns no rows. With
     // `scrollableResults` the results get a scrollable, read-only cursor.
+    // With `parameters` the :name markers of the text are bound to their values (a marker
+    // without an assigned value is refused); without, they are written into the text.
     using TKxResultRowsHandler = std::function<bool(TKxOdbcDirectStatement& statement)>;
     void ExecuteDirect(const QString& sqlText, SQLLEN* recordsAffected,
-                       const TKxResultRowsHandler& onRows, bool scrollableResults);
+                       const TKxResultRowsHandler& onRows, bool scrollableResults,
+                       const TKxSqlParameterList* parameters = nullptr);
     // The character the data source quotes identifiers with (SQL_IDENTIFIER_QUOTE_CHAR),
     // asked once per connect; empty when it has none. Opens the connection on demand.
     QString IdentifierQuoteChar();

@@ -1,5 +1,6 @@
 #include "odbc/odbc_direct_statement.h"
 
+#include "dbcore/sql_parameters.h"
 #include "dbcore/sql_property.h"
 #include "odbc/odbc_error.h"
 
@@ -37,9 +38,12 @@ KxIntf<TKxOdbcStatementBase> TKxOdbcDirectStatement::CreateSameClass() const {
         new TKxOdbcDirectStatement(nullptr, TKxLifetime::SelfOwned));
 }
 
-int TKxOdbcDirectStatement::Execute(const QString& text) {
+int TKxOdbcDirectStatement::Execute(const QString& text, const TKxSqlParameterList* parameters) {
     SetActive(false);
     SQL().SetAsString(text);
+    SetBindParameters(parameters != nullptr);
+    if (parameters != nullptr)
+        SQL().SQLParameter().AssignValues(*parameters);
     SetActive(true);
     return ColumnCount();
 }

@@ -4,6 +4,8 @@
 
 namespace kx {
 
+class TKxSqlParameterList;
+
 // A statement run once, as it is written, whatever it is and whatever it returns: whether it
 // returns rows is learnt from its result (result columns after execution), not from its first
 // word, so WITH …, VALUES, EXPLAIN, a procedure call or INSERT … RETURNING show their rows
@@ -20,8 +22,9 @@ public:
     void SetScrollableResults(bool value);
 
     // Executes `text` (the statement stays open on its first result); answers the number of
-    // result columns of that result, 0 when it returns no rows.
-    int Execute(const QString& text);
+    // result columns of that result, 0 when it returns no rows. With `parameters` its :name
+    // markers are bound to their values; without, they are written into the text.
+    int Execute(const QString& text, const TKxSqlParameterList* parameters = nullptr);
     // Columns of the current result, 0 for one without rows (or when no result is open).
     int ColumnCount();
     // The rows the current result affected; -1 when the driver cannot say.

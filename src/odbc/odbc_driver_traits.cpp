@@ -68,9 +68,16 @@ TKxOdbcDriverTraits KxReadDriverTraits(SQLHDBC connection, IKxUnknown* object) {
     traits.integerColumnsHold64Bits = sqlite;
     traits.setPosWritesEveryBoundColumn = sqlite;
     traits.binaryTextOrder = sqlite;
-    if (traits.dbmsName.compare(QStringLiteral("PostgreSQL"), Qt::CaseInsensitive) == 0)
+    const auto dbms = [&traits](const char* name) {
+        return traits.dbmsName.contains(QLatin1String(name), Qt::CaseInsensitive);
+    };
+    if (dbms("PostgreSQL")) {
         traits.systemSchemas = {QStringLiteral("pg_catalog"), QStringLiteral("information_schema"),
                                 QStringLiteral("pg_toast")};
+        traits.literalBackslashes = TKxBackslashRule::EscapeString;
+    } else if (dbms("MySQL") || dbms("MariaDB")) {
+        traits.literalBackslashes = TKxBackslashRule::Escaping;
+    }
     return traits;
 }
 

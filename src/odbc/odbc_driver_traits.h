@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbcore/sql_literals.h"
 #include "foundation/basic_interfaces.h"
 
 #include <QString>
@@ -40,6 +41,9 @@ struct TKxOdbcDriverTraits {
     // A driver whose ORDER BY sorts text by its bytes unless told otherwise (SQLite3's
     // default BINARY collation); elsewhere the order is the database's collation.
     bool binaryTextOrder = false;
+    // How the server reads a backslash in a '…' literal, for values that have to be written
+    // into a statement's text.
+    TKxBackslashRule literalBackslashes = TKxBackslashRule::Ordinary;
 
     // SQLGetData may read a column that is also bound (a value longer than its buffer is
     // then read again in full).

@@ -69,7 +69,10 @@ void TStmtTimeoutProperties::Assign(const TStmtTimeoutProperties& source) {
 }
 
 void TStmtTimeoutProperties::Apply() {
-    if (!UseValueFromConnection() && TimeoutForStatements() != 0)
+    // Taken from the connection too: the connection's own timeout attribute covers requests
+    // on the connection, which drivers do not apply to running statements (psqlODBC ignores
+    // it), so without this no query would ever time out.
+    if (TimeoutForStatements() != 0)
         Statement()->SetStatementAttribute(SQL_ATTR_QUERY_TIMEOUT, TimeoutForStatements(),
                                            "SetODBCTimeoutForStatements");
 }
@@ -285,6 +288,8 @@ void TKxOdbcStatementBase::APIExecuteSQL(const QString& text) {
                 QStringLiteral("APIExecuteSQL"), this);
     QByteArray bytes = text.toUtf8();
     SQLHSTMT handle = m_handle.Get();
+    // A kept handle still holds the bindings of the statement it ran before.
+    m_binding.Bind(handle, BoundValues(), this);
     const SQLRETURN rc = KxRunCancellableCall(handle, [&] {
         return SQLExecDirect(handle, reinterpret_cast<SQLCHAR*>(bytes.data()),
                              static_cast<SQLINTEGER>(bytes.size()));

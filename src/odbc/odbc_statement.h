@@ -4,6 +4,7 @@
 #include "foundation/storage_interfaces.h"
 #include "odbc/odbc_error.h"
 #include "odbc/odbc_handle.h"
+#include "odbc/odbc_parameter_binding.h"
 
 #include <memory>
 
@@ -155,6 +156,7 @@ protected:
 private:
     TKxOdbcHandle m_handle;
     TKxOdbcHandle m_adopted;
+    TKxOdbcParameterBinding m_binding;
     bool m_openingAdopted = false;
     bool m_useSQLEscapeSequences = true;
     bool m_keepHandle = false;

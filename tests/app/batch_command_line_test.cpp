@@ -60,7 +60,7 @@ TEST_F(CommandLineTest, EveryRunOptionIsRead) {
     EXPECT_EQ(options.errorAction, 0);
     ASSERT_EQ(options.parameters.size(), 2u);
     EXPECT_EQ(options.parameters[1].first, QStringLiteral("name"));
-    EXPECT_EQ(options.parameters[1].second, QStringLiteral("O'Brien"));
+    EXPECT_EQ(options.parameters[1].second.ToString(), QStringLiteral("O'Brien"));
     EXPECT_EQ(options.format, TKxResultFormat::Csv);
     EXPECT_EQ(options.maxRows, 5);
     EXPECT_EQ(options.outputFile, QStringLiteral("/tmp/out.csv"));
@@ -75,6 +75,26 @@ TEST_F(CommandLineTest, EveryRunOptionIsRead) {
     EXPECT_EQ(options.maxRows, -1);
 }
 
+// Each value says what it is: text unless a number or NULL is asked for, so the driver gets
+// the type the user meant and no value is ever read as SQL.
+TEST_F(CommandLineTest, ParameterValuesAreTypedAndTheTimeoutIsRead) {
+    ASSERT_EQ(Parse({"--run", "a.sql", "--dsn", "d", "-p", ":t=5", "--param-number", "i=-42",
+                     "--param-number", "r=2.5e3", "--param-null", ":n", "--timeout", "30"}),
+              TKxCommandLineRequest::Run)
+        << message.toStdString();
+    ASSERT_EQ(options.parameters.size(), 4u);
+    EXPECT_EQ(options.parameters[0].first, QStringLiteral("t"));
+    EXPECT_EQ(options.parameters[0].second.VarType(), varOleStr);
+    EXPECT_EQ(options.parameters[0].second.ToString(), QStringLiteral("5"));
+    EXPECT_EQ(options.parameters[1].second.VarType(), varInt64);
+    EXPECT_EQ(options.parameters[1].second.ToInt64(), -42);
+    EXPECT_EQ(options.parameters[2].second.VarType(), varDouble);
+    EXPECT_DOUBLE_EQ(options.parameters[2].second.ToDouble(), 2500.0);
+    EXPECT_EQ(options.parameters[3].first, QStringLiteral("n"));
+    EXPECT_TRUE(options.parameters[3].second.IsNull());
+    EXPECT_EQ(options.timeoutSeconds, 30u);
+}
+
 TEST_F(CommandLineTest, MistakesAreErrorsWithAHintNeverAWindow) {
     const std::vector<std::vector<const char*>> mistakes{
         {"--run"},
@@ -85,6 +105,11 @@ TEST_F(CommandLineTest, MistakesAreErrorsWithAHintNeverAWindow) {
         {"--run", "a.sql", "--dsn", "d", "--max-rows", "-3"},
         {"--run", "a.sql", "--dsn", "d", "--error-action", "maybe"},
         {"--run", "a.sql", "--dsn", "d", "-p", "novalue"},
+        {"--run", "a.sql", "--dsn", "d", "--param-number", "n=12abc"},
+        {"--run", "a.sql", "--dsn", "d", "--param-number", "n=inf"},
+        {"--run", "a.sql", "--dsn", "d", "--param-null", "n=3"},
+        {"--run", "a.sql", "--dsn", "d", "--timeout", "-1"},
+        {"--timeout", "5"},
         {"--run", "a.sql", "--dsn", "d", "--password-env", "UNSET_VAR"},
         {"--format", "csv"},
         {"--run", "a.sql", "--dsn", "d", "extra"}};

@@ -171,7 +171,7 @@ TEST_P(BatchRunnerDriverTest, ParameterValuesStayOutOfDollarQuotesAndAssignments
     // -p x=2: the marker outside the quotes gets the value; the text inside them and the
     // named argument's ":=" reach the server as written (a ":=" failed the run before, as a
     // marker without a name).
-    options.parameters = {{QStringLiteral("x"), QStringLiteral("2")}};
+    options.parameters = {{QStringLiteral("x"), KxVariant(QStringLiteral("2"))}};
     EXPECT_EQ(Run(QStringLiteral("select $$a :x b$$ as t, $q$:x:=1$q$ as u,\n"
                                  "  make_interval(days := :x) as i;\n")),
               0)

@@ -1,11 +1,13 @@
 // What runs is what the script says, through the window (a script file loaded and run with
 // Execute Remaining Statements) and through the batch runner (the same file with --run) alike,
 // on both drivers: line breaks inside literals, the bodies of functions and triggers, the last
-// statement without a separator, statements that are not sent at all.
+// statement without a separator, statements that are not sent at all, the values of :name
+// markers (asked for, bound, never NULL by default) and the statement timeout.
 
 #include "app/application_settings.h"
 #include "app/batch_runner.h"
 #include "app/execution_log.h"
+#include "app/parameters_dialog.h"
 #include "app/script_document.h"
 #include "dialogs/report_window.h"
 #include "foundation/storage_helpers.h"
@@ -13,9 +15,13 @@
 #include "odbc/odbc_connection.h"
 #include "odbc/odbc_recordset.h"
 #include "quoted_text_scripts.h"
+#include "support/modal_dialog.h"
 #include "support/scripted_message_box.h"
 
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextStream>
 #include <gtest/gtest.h>
@@ -47,7 +53,7 @@ protected:
         out.write(bytes);
         out.close();
         if (path == TPath::Batch) {
-            TKxBatchOptions options;
+            TKxBatchOptions options = batchOptions;
             options.scriptFile = file;
             options.connectionString = connection;
             options.format = TKxResultFormat::Csv;
@@ -57,6 +63,8 @@ protected:
         }
         EXPECT_TRUE(window->LoadScript(file));
         EXPECT_TRUE(window->UseConnectionString(connection));
+        if (beforeWindowRun)
+            beforeWindowRun();
         // As the window is a second after loading: counted, first statement current.
         window->Statements().FindCurrentStatement();
         window->Statements().StartCount();
@@ -81,7 +89,32 @@ protected:
     }
 
     QString output;
+    TKxBatchOptions batchOptions;          // what a batch run takes besides file and connection
+    std::function<void()> beforeWindowRun; // after the window's connection is made current
 };
+
+// Answers the window's Parameters question with `values` (text, "#number" or "NULL", in
+// the order of the markers), or cancels it when `values` is empty.
+void AnswerParameters(const QStringList& values) {
+    test::WhenModalDialogAppears<TKxParametersDialog>([values](TKxParametersDialog& dialog) {
+        for (int i = 0; i < values.size(); ++i) {
+            QString value = values[i];
+            int kind = static_cast<int>(TKxParameterKind::Text);
+            if (value == QLatin1String("NULL")) {
+                kind = static_cast<int>(TKxParameterKind::Null);
+            } else if (value.startsWith(QLatin1Char('#'))) {
+                kind = static_cast<int>(TKxParameterKind::Number);
+                value.remove(0, 1);
+            }
+            dialog.KindBox(i)->setCurrentIndex(kind);
+            dialog.ValueEdit(i)->setText(value);
+        }
+        if (values.isEmpty())
+            dialog.reject();
+        else
+            dialog.accept();
+    });
+}
 
 QByteArray HexOf(const QByteArray& bytes) {
     return bytes.toHex().toUpper();
@@ -306,6 +339,105 @@ TEST_P(StatementsAsWrittenTest, CommentsNeverClosedEscapeStringsAndRules) {
                 << "both actions of the rule ran on insert";
         }
     }
+}
+
+// A marker nobody gave a value never runs as NULL: «id <> :keep» without a value used to
+// become «id IS NOT NULL» and delete every row. The runner fails the statement; the window
+// asks, runs nothing on Cancel, and logs the values it ran with.
+TEST_P(StatementsAsWrittenTest, AMarkerWithoutAValueNeverRunsAsNull) {
+    ASSERT_EQ(test::ExecuteRaw(connectString, QStringLiteral("create table t (id integer)")),
+              QString());
+    ASSERT_EQ(test::ExecuteRaw(connectString, QStringLiteral("insert into t values (1), (2), (3)")),
+              QString());
+    const QByteArray script = "delete from t where id <> :keep;\n";
+    EXPECT_EQ(Run(TPath::Batch, script, connectString), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("keep"))) << output.toStdString();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from t")), QStringLiteral("3"));
+
+    AnswerParameters({});
+    Run(TPath::Window, script, connectString);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from t")), QStringLiteral("3"))
+        << "Cancel runs nothing";
+    EXPECT_FALSE(window->Report().TextBox()->toPlainText().contains(QStringLiteral("delete")));
+
+    AnswerParameters({QStringLiteral("#2")});
+    Run(TPath::Window, script, connectString);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) || '/' || max(id) from t")),
+              QStringLiteral("1/2"));
+    EXPECT_TRUE(window->Report().TextBox()->toPlainText().contains(QStringLiteral(":keep = 2")))
+        << window->Report().TextBox()->toPlainText().toStdString();
+
+    // Given as text, as the runner's -p gives it, the value still compares with a number.
+    ASSERT_EQ(test::ExecuteRaw(connectString, QStringLiteral("insert into t values (4), (5)")),
+              QString());
+    batchOptions.parameters = {{QStringLiteral("keep"), KxVariant(QStringLiteral("4"))}};
+    EXPECT_EQ(Run(TPath::Batch, script + "update t set id = :n where id = 4;", connectString), 1)
+        << "a second marker without a value fails its own statement";
+    EXPECT_EQ(Value(QStringLiteral("select count(*) || '/' || max(id) from t")),
+              QStringLiteral("1/4"));
+    batchOptions.parameters.emplace_back(QStringLiteral("n"), KxVariant::Null());
+    EXPECT_EQ(Run(TPath::Batch, "update t set id = :n where id = :keep;", connectString), 0)
+        << output.toStdString();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from t where id is null")), QStringLiteral("1"))
+        << "NULL when the user asked for it";
+}
+
+// A value is bound, never spliced into the text: on a server that reads backslash escapes a
+// value ending in «\'» used to close its literal and run the rest as SQL. Where a driver
+// cannot take a marker (a view's select list on PostgreSQL) the value is written for the
+// server's rules instead, backslashes included.
+TEST_P(StatementsAsWrittenTest, ValuesAreBoundNeverSpliced) {
+    QString connection = connectString;
+    if (Server())
+        connection += QStringLiteral("ConnSettings={set standard_conforming_strings = off};");
+    ASSERT_EQ(test::ExecuteRaw(connectString, QStringLiteral("create table victim (id integer)")),
+              QString());
+    ASSERT_EQ(test::ExecuteRaw(connectString,
+                               QStringLiteral("create table notes (k varchar(10), v varchar(80))")),
+              QString());
+    const QString evil = QStringLiteral("caf\u00e9 \\'); drop table victim; --");
+    for (const TPath path : {TPath::Window, TPath::Batch}) {
+        const QString key = path == TPath::Window ? QStringLiteral("w") : QStringLiteral("b");
+        SCOPED_TRACE(key.toStdString());
+        const QByteArray script = "insert into notes values (:k, :v);\n"
+                                  "create view view_" +
+                                  key.toUtf8() + " as select :v as v;\n";
+        batchOptions.parameters = {{QStringLiteral("k"), KxVariant(key)},
+                                   {QStringLiteral("v"), KxVariant(evil)}};
+        if (path == TPath::Window)
+            AnswerParameters({key, evil});
+        EXPECT_EQ(Run(path, script, connection), 0) << output.toStdString();
+        EXPECT_EQ(Value(QStringLiteral("select v from notes where k = '%1'").arg(key)), evil);
+        EXPECT_EQ(Value(QStringLiteral("select v from view_%1").arg(key)), evil);
+        EXPECT_EQ(Value(QStringLiteral("select count(*) from victim")), QStringLiteral("0"))
+            << "the table survived";
+    }
+}
+
+// The connection's statement timeout reaches the statements: a statement that runs longer
+// ends with the driver's error after about that time, and the run follows its error action.
+TEST_P(StatementsAsWrittenTest, TheStatementTimeoutEndsStatements) {
+    if (!Server())
+        GTEST_SKIP() << "SQLite3 has no statement that sleeps; its driver's timeout only waits "
+                        "for locks";
+    ASSERT_EQ(test::ExecuteRaw(connectString, QStringLiteral("create table t (id integer)")),
+              QString());
+    const QByteArray script = "select pg_sleep(20);\ninsert into t values (1);\n";
+    batchOptions.timeoutSeconds = 1;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(Run(TPath::Batch, script, connectString), 1) << output.toStdString();
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from t")), QStringLiteral("1"))
+        << "the run went on (error action continue)";
+
+    beforeWindowRun = [this] { window->CurrentConnection()->SetTimeoutForStatements(1); };
+    clock.restart();
+    Run(TPath::Window, script, connectString);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from t")), QStringLiteral("2"));
+    EXPECT_TRUE(window->Report().TextBox()->toPlainText().contains(QStringLiteral("cancel")))
+        << window->Report().TextBox()->toPlainText().toStdString();
 }
 
 KX_INSTANTIATE_DRIVER_TESTS(StatementsAsWrittenTest);

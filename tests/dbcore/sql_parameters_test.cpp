@@ -6,6 +6,7 @@
 #include "foundation/operations.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -109,6 +110,75 @@ TEST(SqlParametersTest, ResolutionWritesLiteralsAndNullComparisons) {
     sql.SetAsString(QStringLiteral("A = :a AND B = :b"));
     sql.SQLParameter().GetParameter(QStringLiteral("a"))->SetValue(KxVariant());
     EXPECT_EQ(Resolve(sql), QStringLiteral("A IS NULL  AND B IS NULL "));
+}
+
+// Bound, a marker becomes "?" and its value travels beside the text. Only a value someone
+// gave counts: a parameter the text merely names has none, and Null is a value only when it
+// was given as one.
+TEST(SqlParametersTest, BindingReplacesMarkersAndRefusesValuesNobodyGave) {
+    TKxSqlParameterList list(nullptr);
+    list.UpdateFromSQLText(QStringLiteral("delete from t where id <> :keep and n = :N"));
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_FALSE(list.GetParameter(QStringLiteral("keep"))->Assigned());
+    EXPECT_THROW(list.BindParameters(QStringLiteral("delete from t where id <> :keep")),
+                 EKxException);
+
+    list.GetParameter(QStringLiteral("keep"))->SetValue(KxVariant(std::int64_t(5)));
+    list.GetParameter(QStringLiteral("n"))->AssignValue(KxVariant::Null());
+    const TKxBoundStatementText bound = list.BindParameters(
+        QStringLiteral("select ':keep', $$:n$$ -- :keep\nfrom t where id <> :keep and n = :n "
+                       "or m = :KEEP"));
+    EXPECT_EQ(bound.text, QStringLiteral("select ':keep', $$:n$$ -- :keep\nfrom t where id <> ? "
+                                         "and n = ? or m = ?"));
+    ASSERT_EQ(bound.values.size(), 3u);
+    EXPECT_EQ(bound.values[0].ToInt64(), 5);
+    EXPECT_TRUE(bound.values[1].IsNull()) << "a Null given is bound as Null, not turned into IS";
+    EXPECT_EQ(bound.values[2].ToInt64(), 5);
+
+    // The rebuild keeps whether a value was given, as it keeps the value.
+    list.UpdateFromSQLText(QStringLiteral("select :n, :keep, :new"));
+    EXPECT_TRUE(list.GetParameter(QStringLiteral("n"))->Assigned());
+    EXPECT_FALSE(list.GetParameter(QStringLiteral("new"))->Assigned());
+    TKxSqlParameterList copy(nullptr);
+    copy.Assign(&list);
+    EXPECT_TRUE(copy.GetParameter(QStringLiteral("keep"))->Assigned());
+    EXPECT_FALSE(copy.GetParameter(QStringLiteral("new"))->Assigned());
+}
+
+// Written into a text, a value must not end its literal early on a server that reads
+// backslashes: «\'» would close it there and run the rest of the value.
+TEST(SqlParametersTest, LiteralsFollowTheServersBackslashRule) {
+    const QString evil = QStringLiteral("\\'); drop table victim; --");
+    EXPECT_EQ(KxTextLiteral(evil, TKxBackslashRule::Ordinary),
+              QStringLiteral("'\\''); drop table victim; --'"));
+    EXPECT_EQ(KxTextLiteral(evil, TKxBackslashRule::EscapeString),
+              QStringLiteral("E'\\\\''); drop table victim; --'"));
+    EXPECT_EQ(KxTextLiteral(evil, TKxBackslashRule::Escaping),
+              QStringLiteral("'\\\\''); drop table victim; --'"));
+    EXPECT_EQ(KxTextLiteral(QStringLiteral("it's"), TKxBackslashRule::EscapeString),
+              QStringLiteral("'it''s'"))
+        << "without a backslash the standard form serves every server";
+    TKxSqlParameterList list(nullptr);
+    list.AddParameter(QStringLiteral("v"))->SetValue(KxVariant(evil));
+    EXPECT_EQ(list.ResolveParameters(QStringLiteral("insert into t values (:v)"),
+                                     TKxBackslashRule::EscapeString),
+              QStringLiteral("insert into t values (E'\\\\''); drop table victim; --')"));
+}
+
+TEST(SqlParametersTest, NumbersTypedForAParameterAreReadInEveryLocale) {
+    KxVariant value;
+    ASSERT_TRUE(KxParseParameterNumber(QStringLiteral(" 42 "), value));
+    EXPECT_EQ(value.VarType(), varInt64);
+    EXPECT_EQ(value.ToInt64(), 42);
+    ASSERT_TRUE(KxParseParameterNumber(QStringLiteral("-9223372036854775808"), value));
+    EXPECT_EQ(value.ToInt64(), std::numeric_limits<std::int64_t>::min());
+    ASSERT_TRUE(KxParseParameterNumber(QStringLiteral("-3.25"), value));
+    EXPECT_EQ(value.VarType(), varDouble);
+    EXPECT_DOUBLE_EQ(value.ToDouble(), -3.25);
+    ASSERT_TRUE(KxParseParameterNumber(QStringLiteral("1e6"), value));
+    EXPECT_DOUBLE_EQ(value.ToDouble(), 1e6);
+    for (const char* wrong : {"", "abc", "1,5", "12abc", "inf", "nan", "1e999"})
+        EXPECT_FALSE(KxParseParameterNumber(QString::fromLatin1(wrong), value)) << wrong;
 }
 
 // A value never changes what the text around it is: a negative number after a minus would

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace kx::test {
 
@@ -29,6 +31,34 @@ void WhenModalDialogShows(std::function<void(Dialog&)> step, int* shown = nullpt
             dialog->reject();
         }
     });
+}
+
+// The same for a dialog that shows only after more events have run (a question asked in the
+// middle of a script run): the step runs once the dialog is the active modal widget; a
+// dialog that does not show within `limitMs` fails the test.
+template <class Dialog>
+void WhenModalDialogAppears(std::function<void(Dialog&)> step, int limitMs = 20000) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, limitMs, step = std::move(step)] {
+        auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr && clock->elapsed() < limitMs)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "the dialog did not show";
+            return;
+        }
+        step(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the step left the dialog open";
+            dialog->reject();
+        }
+    });
+    timer->start();
 }
 
 } // namespace kx::test
