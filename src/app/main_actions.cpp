@@ -118,7 +118,10 @@ TMainActions::TMainActions(QMainWindow& window) {
         Make(window, "ActionConnectionProperties", "Connection properties ...", "");
     MakeCurrentStatement =
         Make(window, "ActionMakeCurrentStatement", "Make this the current statement",
-             "Make this the current statement");
+             "Make the statement at the caret the current statement");
+    MakeCurrentStatementHere =
+        Make(window, "SetCurrentStatemntHere", "Make this the current statement",
+             "Make the statement where the menu was opened the current statement");
 
     // Closing the window the usual way, also from the keyboard.
     Exit = Make(window, "ActionExit", "E&xit", "Close the program", QKeySequence::Quit);
@@ -129,7 +132,7 @@ TMainActions::TMainActions(QMainWindow& window) {
     WindowMenu->addAction(ShowHideSettings);
     WindowMenu->addAction(DefaultRSProperties);
     EditorContextMenu = new QMenu(&window);
-    EditorContextMenu->addAction(MakeCurrentStatement);
+    EditorContextMenu->addAction(MakeCurrentStatementHere);
     EditorContextMenu->addAction(ConnectionProperties);
     GridContextMenu = new QMenu(&window);
     GridContextMenu->addAction(ShowSQLProperties);

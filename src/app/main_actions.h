@@ -44,7 +44,9 @@ struct TMainActions {
     QAction* FindNext;
     QAction* ShowSQLProperties;
     QAction* ConnectionProperties;
+    // The statement at the caret (Script menu) or where the editor's context menu opened.
     QAction* MakeCurrentStatement;
+    QAction* MakeCurrentStatementHere;
     QAction* Exit;
 
     // Dropped from the New DB Connection and Load Script File buttons; rebuilt by the window.

@@ -71,6 +71,7 @@ public:
     // current; the connection dialog is for the user, this for code and tests.
     bool UseConnectionString(const QString& connectionString);
     void NewConnection();
+    // Removes the current connection from the list; its successor becomes current.
     void CloseConnection();
     void ToggleAutoCommit();
 
@@ -148,6 +149,8 @@ private:
     // Shows the memo beside the grid when the focused column holds long text.
     void ShowMemoFor(int column);
     void ShowRunningStatementTime();
+    // The editor is read-only while a run executes and as it was before once it has ended.
+    void LockScriptWhileRunning(bool executing);
 
     TKxPersistentData& m_store;
     TKxOdbcEnvironment& m_environment;
@@ -181,6 +184,13 @@ private:
     QTimer* m_elapsedTimer = nullptr;
     // The user closed the window during a statement and chose to cancel it.
     bool m_closeWhenRunEnds = false;
+    bool m_scriptLockedForRun = false;
+    bool m_editorReadOnlyBeforeRun = false;
+    // The window was activated during a run: the script file is checked for outside changes
+    // when the run ends.
+    bool m_outsideChangeDue = false;
+    // Where the editor's context menu was last opened (a position in the text).
+    int m_contextMenuPosition = 1;
     TStartArguments m_start;
     bool m_firstActivationDone = false;
     bool m_firstActivationQueued = false;
