@@ -33,6 +33,7 @@ struct TMainActions {
     QAction* CloseRSStatement;
     QAction* CloseScript;
     QAction* CloseConnection;
+    QAction* Disconnect;
     QAction* StartTransaction;
     QAction* CommitTransaction;
     QAction* RollbackTransaction;

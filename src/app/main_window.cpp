@@ -338,6 +338,7 @@ void TMainWindow::ConnectActions() {
     on(m_actions.CloseRSStatement, [this] { m_resultSet->SetActive(false); });
     on(m_actions.NewDBConnection, [this] { NewConnection(); });
     on(m_actions.CloseConnection, [this] { CloseConnection(); });
+    on(m_actions.Disconnect, [this] { Disconnect(); });
     on(m_actions.Autocommit, [this] { ToggleAutoCommit(); });
     on(m_actions.StartTransaction, [this] {
         // The connection opens on demand: a transaction can begin on a closed one.
@@ -517,6 +518,7 @@ void TMainWindow::RefreshActions() {
     m_actions.CloseScript->setEnabled(!executing && named);
     // Closing needs a current connection: with none there is nothing it could close.
     m_actions.CloseConnection->setEnabled(!executing && connected);
+    m_actions.Disconnect->setEnabled(!executing && connected && m_current->Active());
     const bool idle = connected && !executing;
     m_actions.Autocommit->setEnabled(idle);
     m_actions.Autocommit->setChecked(autoCommit);
@@ -769,6 +771,15 @@ void TMainWindow::CloseConnection() {
         return;
     m_connections.Remove(index);
     RebuildRecentMenus();
+    RefreshActions();
+}
+
+void TMainWindow::Disconnect() {
+    if (m_current == nullptr || !m_current->Active() || !AskAboutOpenTransaction())
+        return;
+    // Closing the connection closes the result set on it too.
+    m_resultSet->SetActive(false);
+    m_current->SetActive(false);
     RefreshActions();
 }
 

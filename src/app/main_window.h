@@ -73,6 +73,11 @@ public:
     void NewConnection();
     // Removes the current connection from the list; its successor becomes current.
     void CloseConnection();
+    // Ends the current connection's session and keeps it listed and current: a connection
+    // stays open from its first use until this, Close Connection, a switch to another one or
+    // the end of the program, so what a session holds (temporary tables, settings made with
+    // SET, attached databases) lasts from one run to the next.
+    void Disconnect();
     void ToggleAutoCommit();
 
     // ---- script
