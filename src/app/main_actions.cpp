@@ -94,6 +94,9 @@ TMainActions::TMainActions(QMainWindow& window) {
                        SP::SP_DialogCloseButton);
     CloseConnection = Make(window, "ActionCloseConnection", "Close Connection",
                            "Close current Connection", {}, SP::SP_BrowserStop);
+    Disconnect = Make(window, "ActionDisconnect", "Disconnect",
+                      "End the current connection's session; it stays listed and opens again "
+                      "when it is next used");
     StartTransaction = Make(window, "ActionStartTransaction", "Start Transaction",
                             "Start Transaction", {}, SP::SP_ToolBarHorizontalExtensionButton);
     CommitTransaction = Make(window, "ActionCommitTransaction", "Commit Transaction",
@@ -118,7 +121,10 @@ TMainActions::TMainActions(QMainWindow& window) {
         Make(window, "ActionConnectionProperties", "Connection properties ...", "");
     MakeCurrentStatement =
         Make(window, "ActionMakeCurrentStatement", "Make this the current statement",
-             "Make this the current statement");
+             "Make the statement at the caret the current statement");
+    MakeCurrentStatementHere =
+        Make(window, "SetCurrentStatemntHere", "Make this the current statement",
+             "Make the statement where the menu was opened the current statement");
 
     // Closing the window the usual way, also from the keyboard.
     Exit = Make(window, "ActionExit", "E&xit", "Close the program", QKeySequence::Quit);
@@ -129,7 +135,7 @@ TMainActions::TMainActions(QMainWindow& window) {
     WindowMenu->addAction(ShowHideSettings);
     WindowMenu->addAction(DefaultRSProperties);
     EditorContextMenu = new QMenu(&window);
-    EditorContextMenu->addAction(MakeCurrentStatement);
+    EditorContextMenu->addAction(MakeCurrentStatementHere);
     EditorContextMenu->addAction(ConnectionProperties);
     GridContextMenu = new QMenu(&window);
     GridContextMenu->addAction(ShowSQLProperties);
@@ -150,9 +156,10 @@ TMainActions::TMainActions(QMainWindow& window) {
                             ExecuteScript, StopExec, CloseRSStatement, ShowSQLProperties})
         script->addAction(action);
     QMenu* database = bar->addMenu(Tr("&Database"));
+    // Disconnect after the first three, whose places keyboard users know.
     for (QAction* action :
-         {NewDBConnection, CloseConnection, ShowDBSchema, StartTransaction, CommitTransaction,
-          RollbackTransaction, Autocommit, ConnectionProperties})
+         {NewDBConnection, CloseConnection, ShowDBSchema, Disconnect, StartTransaction,
+          CommitTransaction, RollbackTransaction, Autocommit, ConnectionProperties})
         database->addAction(action);
     database->addMenu(RecentConnections)->setText(Tr("Recent Connections"));
     bar->addMenu(WindowMenu)->setText(Tr("&Windows"));

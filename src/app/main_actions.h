@@ -33,6 +33,7 @@ struct TMainActions {
     QAction* CloseRSStatement;
     QAction* CloseScript;
     QAction* CloseConnection;
+    QAction* Disconnect;
     QAction* StartTransaction;
     QAction* CommitTransaction;
     QAction* RollbackTransaction;
@@ -44,7 +45,9 @@ struct TMainActions {
     QAction* FindNext;
     QAction* ShowSQLProperties;
     QAction* ConnectionProperties;
+    // The statement at the caret (Script menu) or where the editor's context menu opened.
     QAction* MakeCurrentStatement;
+    QAction* MakeCurrentStatementHere;
     QAction* Exit;
 
     // Dropped from the New DB Connection and Load Script File buttons; rebuilt by the window.

@@ -279,6 +279,8 @@ void TMainWindow::WireExecution() {
     m_editor->OnChange = [this](TCustomEditor*) {
         m_statements->TextChanged();
         m_document->TextChanged();
+        // What the actions may do follows the text at once, not when the edit settles.
+        RefreshActions();
     };
     m_editor->OnFilesDropped = [this](TCustomEditorView*, const QStringList& files,
                                       bool& doDefaultLoad) {
@@ -344,8 +346,16 @@ void TMainWindow::ConnectActions() {
     const auto on = [this](QAction* action, std::function<void()> step) {
         connect(action, &QAction::triggered, this, [this, step] { RunGuarded(step); });
     };
-    on(m_actions.ExecuteStatement, [this] { m_executor->ExecuteCurrentStatement(); });
-    on(m_actions.ExecuteScript, [this] { m_executor->ExecuteRemainingStatements(); });
+    // An edit the current statement has not followed yet is settled first: right after
+    // typing, the statement found before the last keystroke would run.
+    on(m_actions.ExecuteStatement, [this] {
+        m_statements->SettleEdit();
+        m_executor->ExecuteCurrentStatement();
+    });
+    on(m_actions.ExecuteScript, [this] {
+        m_statements->SettleEdit();
+        m_executor->ExecuteRemainingStatements();
+    });
     on(m_actions.StopExec, [this] { m_executor->Cancel(); });
     on(m_actions.PrevStatement, [this] { m_statements->PreviousStatement(); });
     on(m_actions.NextStatement, [this] { m_statements->NextStatement(); });
@@ -358,6 +368,7 @@ void TMainWindow::ConnectActions() {
     on(m_actions.CloseRSStatement, [this] { m_resultSet->SetActive(false); });
     on(m_actions.NewDBConnection, [this] { NewConnection(); });
     on(m_actions.CloseConnection, [this] { CloseConnection(); });
+    on(m_actions.Disconnect, [this] { Disconnect(); });
     on(m_actions.Autocommit, [this] { ToggleAutoCommit(); });
     on(m_actions.StartTransaction, [this] {
         // The connection opens on demand: a transaction can begin on a closed one.
@@ -423,13 +434,17 @@ void TMainWindow::ConnectActions() {
         TKxAboutForm::ShowInstance(&m_store, KxApplicationTitle(), {}, this)
             ->setWindowTitle(Tr("Information about this Software"));
     });
-    on(m_actions.MakeCurrentStatement, [this] {
-        const QPoint point =
-            m_editor->viewport()->mapFromGlobal(m_actions.EditorContextMenu->pos());
-        m_statements->MakeCurrentAt(m_editor->PositionAt(point));
-    });
+    // From the menu bar or the keyboard the statement at the caret, from the editor's
+    // context menu the one where the menu was opened.
+    on(m_actions.MakeCurrentStatement,
+       [this] { m_statements->MakeCurrentAt(m_editor->Selection().RStart()); });
+    on(m_actions.MakeCurrentStatementHere,
+       [this] { m_statements->MakeCurrentAt(m_contextMenuPosition); });
     connect(m_editor, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
-        m_actions.EditorContextMenu->popup(m_editor->mapToGlobal(point));
+        // Taken now, from the point (a scroll area reports it in its viewport's coordinates):
+        // the menu may open elsewhere to fit on the screen.
+        m_contextMenuPosition = m_editor->PositionAt(point);
+        m_actions.EditorContextMenu->popup(m_editor->viewport()->mapToGlobal(point));
     });
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
         m_actions.GridContextMenu->popup(m_grid->mapToGlobal(point));
@@ -476,22 +491,49 @@ QString TMainWindow::StatusText(int panel) const {
     return m_statusPanels[panel]->text();
 }
 
+void TMainWindow::LockScriptWhileRunning(bool executing) {
+    if (executing == m_scriptLockedForRun)
+        return;
+    m_scriptLockedForRun = executing;
+    if (executing) {
+        // The statements of a run are read from the editor as the run reaches them: an edit
+        // made meanwhile would run text the user never started.
+        m_editorReadOnlyBeforeRun = m_editor->ReadOnly();
+        m_editor->SetReadOnly(true);
+    } else {
+        m_editor->SetReadOnly(m_editorReadOnlyBeforeRun);
+        // A change of the file noticed during the run is asked about now that the script may
+        // be replaced.
+        if (m_outsideChangeDue) {
+            m_outsideChangeDue = false;
+            QTimer::singleShot(0, this,
+                               [this] { RunGuarded([&] { m_document->CheckOutsideChange(); }); });
+        }
+    }
+}
+
 void TMainWindow::RefreshActions() {
     const bool executing = m_executor->Executing();
+    // Every run starts and ends with a refresh, also when it ends by an error or Stop.
+    LockScriptWhileRunning(executing);
     const bool connected = m_current != nullptr;
     const bool autoCommit = connected && KxInSet(m_current->Attributes(), caAutoCommitTransactions);
     const int transactions = connected ? m_current->TransactionCount() : 0;
     const int count = m_statements->StatementCount();
-    const bool canExecute =
-        !executing && connected && HasStatementText(m_statements->GetCurrentStatementText());
+    // As the actions will find the current statement: the text as it is now, even while an
+    // edit has not settled. A statement with text is one a run makes, so Execute Remaining
+    // needs no count, which follows the text only a second later.
+    const TKxScriptStatements::TSettled current = m_statements->SettledStatement();
+    const bool canExecute = !executing && connected && HasStatementText(current.Text);
     const bool named = !m_document->FileName().isEmpty();
 
     m_actions.ExecuteStatement->setEnabled(canExecute);
-    // The count is of statements, the last one without a separator included.
-    m_actions.ExecuteScript->setEnabled(canExecute && count >= 1);
+    m_actions.ExecuteScript->setEnabled(canExecute);
     m_actions.SaveScriptFile->setEnabled(named && m_document->Modified());
-    m_actions.NextStatement->setEnabled(!executing && !m_statements->IsLastStatement());
-    m_actions.PrevStatement->setEnabled(!executing && !m_statements->IsFirstStatement());
+    m_actions.NextStatement->setEnabled(!executing && !current.Last);
+    m_actions.PrevStatement->setEnabled(!executing && !current.First);
+    m_actions.MakeCurrentStatement->setEnabled(!executing);
+    m_actions.MakeCurrentStatementHere->setEnabled(!executing);
     m_actions.ShowDBSchema->setEnabled(connected);
     m_actions.CloseRSStatement->setEnabled(!executing && connected && m_resultSet->Active());
     m_actions.StopExec->setEnabled(executing);
@@ -506,6 +548,7 @@ void TMainWindow::RefreshActions() {
     m_actions.CloseScript->setEnabled(!executing && named);
     // Closing needs a current connection: with none there is nothing it could close.
     m_actions.CloseConnection->setEnabled(!executing && connected);
+    m_actions.Disconnect->setEnabled(!executing && connected && m_current->Active());
     const bool idle = connected && !executing;
     m_actions.Autocommit->setEnabled(idle);
     m_actions.Autocommit->setChecked(autoCommit);
@@ -514,16 +557,23 @@ void TMainWindow::RefreshActions() {
     m_actions.RollbackTransaction->setEnabled(idle && !autoCommit && transactions > 0);
     m_actions.ShowHideSettings->setChecked(m_settings != nullptr && m_settings->isVisible());
     // F3 repeats what the dialog does, and only with something to look for.
-    m_actions.FindNext->setEnabled(m_findDialog != nullptr && !m_findDialog->FindText().isEmpty());
+    m_actions.FindNext->setEnabled(m_findDialog != nullptr && !m_findDialog->FindText().isEmpty() &&
+                                   !(executing && m_findDialog->Kind() == TKxFindDialog::Replace));
+    // Replacing edits the script, which stays as it is while it runs.
+    m_actions.ReplaceText->setEnabled(!executing);
+    if (m_findDialog != nullptr && m_findDialog->Kind() == TKxFindDialog::Replace)
+        m_findDialog->setEnabled(!executing);
     m_actions.EditUndo->setEnabled(!executing && m_editor->CanUndo());
     m_actions.EditRedo->setEnabled(!executing && m_editor->CanRedo());
 
     m_statusPanels[0]->setText(QStringLiteral("%1: %2").arg(
         Tr("Statements"), count > 0 ? QString::number(count) : QStringLiteral("?")));
     m_statusPanels[1]->setText(
-        m_editor->ReadOnly() ? Tr("Readonly")
-                             : QStringLiteral("%1: %2").arg(
-                                   Tr("Modified"), m_document->Modified() ? Tr("Yes") : Tr("No")));
+        executing ? Tr("The script is read-only while it runs")
+        : m_editor->ReadOnly()
+            ? Tr("Readonly")
+            : QStringLiteral("%1: %2").arg(Tr("Modified"),
+                                           m_document->Modified() ? Tr("Yes") : Tr("No")));
     const QString time = m_executor->ExecutionTimeText();
     m_statusPanels[2]->setText(
         time.isEmpty() ? QStringLiteral("%1: ?").arg(Tr("SQL execution time")) : time);
@@ -754,6 +804,15 @@ void TMainWindow::CloseConnection() {
     RefreshActions();
 }
 
+void TMainWindow::Disconnect() {
+    if (m_current == nullptr || !m_current->Active() || !AskAboutOpenTransaction())
+        return;
+    // Closing the connection closes the result set on it too.
+    m_resultSet->SetActive(false);
+    m_current->SetActive(false);
+    RefreshActions();
+}
+
 void TMainWindow::ToggleAutoCommit() {
     if (m_current == nullptr || !AskAboutOpenTransaction())
         return;
@@ -763,6 +822,10 @@ void TMainWindow::ToggleAutoCommit() {
 // ---- script
 
 bool TMainWindow::LoadScript(const QString& fileName) {
+    // A dropped file would replace the script the run is reading.
+    if (m_executor->Executing())
+        KxRaise(Tr("A script cannot be loaded while one runs"), QStringLiteral("LoadScript"),
+                nullptr);
     bool loaded = false;
     try {
         loaded = m_document->Load(fileName);
@@ -791,8 +854,13 @@ void TMainWindow::showEvent(QShowEvent* event) {
 
 void TMainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_firstActivationDone)
-        RunGuarded([&] { m_document->CheckOutsideChange(); });
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_firstActivationDone) {
+        // Reloading would replace the script under a run: asked once the run has ended.
+        if (m_executor->Executing())
+            m_outsideChangeDue = true;
+        else
+            RunGuarded([&] { m_document->CheckOutsideChange(); });
+    }
 }
 
 void TMainWindow::FirstActivation(bool restoreWorkspace, const QString& scriptArgument) {

@@ -71,7 +71,13 @@ public:
     // current; the connection dialog is for the user, this for code and tests.
     bool UseConnectionString(const QString& connectionString);
     void NewConnection();
+    // Removes the current connection from the list; its successor becomes current.
     void CloseConnection();
+    // Ends the current connection's session and keeps it listed and current: a connection
+    // stays open from its first use until this, Close Connection, a switch to another one or
+    // the end of the program, so what a session holds (temporary tables, settings made with
+    // SET, attached databases) lasts from one run to the next.
+    void Disconnect();
     void ToggleAutoCommit();
 
     // ---- script
@@ -150,6 +156,8 @@ private:
     // Shows the memo beside the grid when the focused column holds long text.
     void ShowMemoFor(int column);
     void ShowRunningStatementTime();
+    // The editor is read-only while a run executes and as it was before once it has ended.
+    void LockScriptWhileRunning(bool executing);
 
     TKxPersistentData& m_store;
     TKxOdbcEnvironment& m_environment;
@@ -183,6 +191,13 @@ private:
     QTimer* m_elapsedTimer = nullptr;
     // The user closed the window during a statement and chose to cancel it.
     bool m_closeWhenRunEnds = false;
+    bool m_scriptLockedForRun = false;
+    bool m_editorReadOnlyBeforeRun = false;
+    // The window was activated during a run: the script file is checked for outside changes
+    // when the run ends.
+    bool m_outsideChangeDue = false;
+    // Where the editor's context menu was last opened (a position in the text).
+    int m_contextMenuPosition = 1;
     TStartArguments m_start;
     bool m_firstActivationDone = false;
     bool m_firstActivationQueued = false;

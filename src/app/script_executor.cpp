@@ -105,14 +105,6 @@ void TKxScriptExecutor::Pump() {
         ProcessEvents();
 }
 
-void TKxScriptExecutor::CloseConnectionAfterRun() {
-    if (m_connection == nullptr || (m_resultSet != nullptr && m_resultSet->Active()))
-        return;
-    if (!AutoCommit() && m_connection->Active())
-        return; // open work waits for the user's Commit or Rollback
-    m_connection->SetActive(false);
-}
-
 void TKxScriptExecutor::Cancel() {
     Stop();
     KxCancelStatementInFlight();
@@ -130,8 +122,9 @@ void TKxScriptExecutor::BeginExecution() {
 }
 
 void TKxScriptExecutor::EndExecution() {
+    // The connection stays open: the session's temporary tables, settings and attached
+    // databases are there for the next run. Whoever owns the connection closes it.
     m_executing = false;
-    CloseConnectionAfterRun();
     RefreshActions();
 }
 

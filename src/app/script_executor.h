@@ -32,10 +32,10 @@ class TKxSqlStatementBase;
 // Stop work. Stop cancels the statement in flight: it ends with the driver's cancel
 // diagnostics, logged like any failure, and the run ends without asking.
 //
-// After a run the connection is closed unless a result set is open — with auto-commit on.
-// With auto-commit off the connection stays open and the first statement while no
-// transaction is counted begins one, so the work waits for the user's Commit or Rollback
-// instead of being rolled back silently by the close.
+// A run opens the connection on demand and leaves it open: one run's session (temporary
+// tables, SET, PRAGMA, ATTACH) is the next one's, until the owner of the connection closes
+// it. With auto-commit off the first statement while no transaction is counted begins one,
+// so the work waits for the user's Commit or Rollback.
 class TKxScriptExecutor {
 public:
     TKxScriptExecutor(TKxStatementSource& statements, TKxPersistentData& store,
@@ -119,7 +119,6 @@ protected:
     virtual bool DoubleQuotesDelimitStrings();
 
 private:
-    void CloseConnectionAfterRun();
     bool AutoCommit() const;
     void ShowExecutionTime(bool known);
     void RefreshActions();

@@ -113,18 +113,44 @@ int KxCountStatements(const QString& text, const TKxShieldedSpans& shielded,
     return snapshot.Stopped() ? -1 : count;
 }
 
+// The current statement's two positions, kept in the editor's ranges so that they follow
+// every edit the moment it is made. Found again from where it began only once the edit
+// settles, the current statement would otherwise be whichever statement has come to lie at
+// its old position: lengthening an earlier statement made the one before it current.
+class TKxScriptStatements::TCurrentSpan final : public TCustomRange {
+public:
+    TCurrentSpan(int& start, int& end) : m_start(start), m_end(end) {}
+
+    int GetRStart() const override { return m_start; }
+    int GetREnd() const override { return m_end; }
+    void AdjustToEdit(int a, int b, int delta) override {
+        // The reset state (1, -1) lies before any edit and stays what it is.
+        const TKxAdjustedSpan span = KxAdjustSpanToEdit(m_start, m_end, a, b, delta, false);
+        m_start = span.Start;
+        m_end = span.End;
+    }
+
+private:
+    int& m_start;
+    int& m_end;
+};
+
 TKxScriptStatements::TKxScriptStatements(TCustomEditor& editor)
     : m_editor(editor),
       m_settleTimer(std::make_unique<TKxTimer>(1000, nullptr, TKxLifetime::OwnerOwned)),
       m_context(std::make_unique<QObject>()) {
+    // Settled by the timer, the text shows its current statement even when it had none (a
+    // script just loaded).
     m_settleTimer->OnTimer = [this](TKxTimer* timer) {
         timer->Stop();
         StartCount();
         FindCurrentStatement();
     };
+    m_span = m_editor.Ranges().Add<TCurrentSpan>(m_start, m_end);
 }
 
 TKxScriptStatements::~TKxScriptStatements() {
+    m_editor.Ranges().Destroy(m_span);
     m_settleTimer->Stop();
     StopCount();
 }
@@ -260,12 +286,15 @@ bool TKxScriptStatements::OnlyEmptyText(int first, int last) const {
     return true;
 }
 
+TKxStatementSpan TKxScriptStatements::StatementAround(int start) const {
+    start = std::clamp(start, 1, std::max(Length(), 1));
+    TEditorText text(*this);
+    return text.StatementFrom(SeparatorBefore(start) + 1);
+}
+
 void TKxScriptStatements::FindCurrentStatement() {
     TKxTempCursor waitCursor;
-    m_start = std::clamp(m_start, 1, std::max(Length(), 1));
-    m_start = SeparatorBefore(m_start) + 1;
-    TEditorText text(*this);
-    const TKxStatementSpan span = text.StatementFrom(m_start);
+    const TKxStatementSpan span = StatementAround(m_start);
     m_start = static_cast<int>(span.Start);
     m_end = static_cast<int>(span.End);
     HighlightCurrentStatement();
@@ -273,7 +302,44 @@ void TKxScriptStatements::FindCurrentStatement() {
         OnStatementChanged();
 }
 
+bool TKxScriptStatements::EditPending() const {
+    return m_settleTimer->Running();
+}
+
+void TKxScriptStatements::SettleEdit() {
+    if (!EditPending())
+        return;
+    m_settleTimer->Stop();
+    StartCount();
+    // Without a current statement (none shown: a script just loaded, or the current one typed
+    // over) there is nothing to follow; the action's own rule makes the statement current,
+    // Next and Execute the one from there on, as when no edit was pending.
+    if (HasCurrentStatement())
+        FindCurrentStatement();
+}
+
+TKxScriptStatements::TSettled TKxScriptStatements::SettledStatement() const {
+    if (!HasCurrentStatement()) {
+        // Execute makes current what Next would, and runs it.
+        QString text;
+        if (m_end < Length()) {
+            const TKxStatementSpan next = StatementAround(std::max(m_end + 1, 1));
+            text = StatementText(static_cast<int>(next.Start), static_cast<int>(next.End));
+        }
+        return {text, IsFirstFrom(m_start), IsLastFrom(m_end)};
+    }
+    int start = m_start;
+    int end = m_end;
+    if (EditPending()) {
+        const TKxStatementSpan span = StatementAround(m_start);
+        start = static_cast<int>(span.Start);
+        end = static_cast<int>(span.End);
+    }
+    return {StatementText(start, end), IsFirstFrom(start), IsLastFrom(end)};
+}
+
 void TKxScriptStatements::NextStatement() {
+    SettleEdit();
     // Without a current statement, Next makes the first one current.
     if (HasCurrentStatement() ? IsLastStatement() : m_end >= Length())
         return;
@@ -284,6 +350,7 @@ void TKxScriptStatements::NextStatement() {
 }
 
 void TKxScriptStatements::PreviousStatement() {
+    SettleEdit();
     m_start = std::clamp(m_start, 1, std::max(Length(), 1));
     // The separator that ends the previous statement, over the empty statements between
     // (their separators, blanks and comments), into the previous statement that has text.
@@ -301,17 +368,31 @@ void TKxScriptStatements::PreviousStatement() {
 }
 
 void TKxScriptStatements::MakeCurrentAt(int position) {
+    // The position is one in the text as it is now: what a pending edit would find from the
+    // old current statement no longer matters, but the count still follows the edit.
+    if (EditPending()) {
+        m_settleTimer->Stop();
+        StartCount();
+    }
     m_start = position;
     FindCurrentStatement();
 }
 
 bool TKxScriptStatements::IsFirstStatement() const {
-    const int separator = SeparatorBefore(std::min(m_start, Length() + 1));
+    return IsFirstFrom(m_start);
+}
+
+bool TKxScriptStatements::IsFirstFrom(int start) const {
+    const int separator = SeparatorBefore(std::min(start, Length() + 1));
     return separator == 0 || OnlyEmptyText(1, separator);
 }
 
 bool TKxScriptStatements::IsLastStatement() const {
-    return !TEditorText(*this).StatementFollows(m_end);
+    return IsLastFrom(m_end);
+}
+
+bool TKxScriptStatements::IsLastFrom(int end) const {
+    return !TEditorText(*this).StatementFollows(end);
 }
 
 void TKxScriptStatements::ResetCurrentStatement() {
@@ -324,11 +405,15 @@ void TKxScriptStatements::ResetCurrentStatement() {
 }
 
 QString TKxScriptStatements::GetCurrentStatementText() const {
-    if (m_end < m_start)
+    return StatementText(m_start, m_end);
+}
+
+QString TKxScriptStatements::StatementText(int start, int end) const {
+    if (end < start)
         return {};
     TMCRange range(&m_editor);
-    range.SetRStart(m_start);
-    range.SetREnd(m_end);
+    range.SetRStart(start);
+    range.SetREnd(end);
     return KxConvertLineBreaks(range.GetText(), m_lineBreak);
 }
 
@@ -382,6 +467,27 @@ void TKxScriptStatements::CountFinished(int count) {
 
 void TKxScriptStatements::TextChanged() {
     m_settleTimer->Restart();
+    FollowEdit();
+}
+
+void TKxScriptStatements::FollowEdit() {
+    // Only the rows move with the text here; the statement's bounds, which take a search,
+    // wait until the edit settles, so the band does not jump about while a quote or a
+    // comment is half typed.
+    std::vector<TRowRangeObj>& rows = m_editor.RowRanges();
+    if (HasCurrentStatement()) {
+        const int first = m_editor.PosToRowCol(m_start).Row;
+        const int last = m_editor.PosToRowCol(m_end).Row;
+        if (rows.size() == 1 && rows[0].FirstRow == first && rows[0].LastRow == last)
+            return;
+        rows.assign(1, {first, last, m_highlightColor});
+    } else {
+        // The statement was overwritten: no band until the edit settles.
+        if (rows.empty())
+            return;
+        rows.clear();
+    }
+    m_editor.WholeText().InvalidateRange();
 }
 
 int TKxScriptStatements::EditSettleDelay() const {

@@ -106,12 +106,17 @@ public:
     TKxLineBreak LineBreak() const { return m_lineBreak; }
     void SetLineBreak(TKxLineBreak lineBreak) { m_lineBreak = lineBreak; }
 
+    // The current statement follows every edit at once, as a live range of the editor does:
+    // text typed before it moves it on, text typed inside it widens it. Where it begins and
+    // ends is found again when the edit settles.
     int Start() const { return m_start; }
     int End() const { return m_end; }
     void SetStart(int start) { m_start = start; }
     bool HasCurrentStatement() const override { return m_start >= 1 && m_start < m_end; }
 
     void FindCurrentStatement();
+    // Next and Previous move from the current statement as the text is now: a pending edit
+    // is settled first.
     void NextStatement() override;
     void PreviousStatement();
     // Makes the statement at `position` current (a ";" selects the statement it ends).
@@ -123,6 +128,25 @@ public:
     void ResetCurrentStatement();
     // With the script's own line breaks.
     QString GetCurrentStatementText() const override;
+
+    // Whether the text changed and the current statement and the count have not followed
+    // yet (the edit-settle timer runs).
+    bool EditPending() const;
+    // Settles a pending edit now: the current statement is found in the text as it is and
+    // the statements are counted again. Nothing happens without a pending edit, and without
+    // a current statement none is made. Whatever acts on the current statement calls this
+    // first, so it never acts on the statement found before the last keystroke.
+    void SettleEdit();
+    // The current statement as acting on it now would find it: with an edit pending, what
+    // SettleEdit would make current; without a current statement, the one Next (and so
+    // Execute) would make current. Changes nothing, so the highlight may wait for the edit to
+    // settle while the actions' enabling does not.
+    struct TSettled {
+        QString Text;
+        bool First = true;
+        bool Last = true;
+    };
+    TSettled SettledStatement() const;
 
     TColor HighlightColor() const { return m_highlightColor; }
     // Re-highlights at once.
@@ -155,6 +179,7 @@ public:
 
 private:
     class TEditorText;
+    class TCurrentSpan;
 
     QChar At(int position) const;
     int Length() const;
@@ -165,6 +190,13 @@ private:
     int SeparatorBefore(int position) const;
     // Whether positions first … last hold only blanks, comments and separators.
     bool OnlyEmptyText(int first, int last) const;
+    // The statement FindCurrentStatement finds from `start`.
+    TKxStatementSpan StatementAround(int start) const;
+    bool IsFirstFrom(int start) const;
+    bool IsLastFrom(int end) const;
+    QString StatementText(int start, int end) const;
+    // Moves the highlight along with the current statement after an edit.
+    void FollowEdit();
 
     TCustomEditor& m_editor;
     KindTest m_kindAt;
@@ -177,6 +209,8 @@ private:
     int m_statementCount = -1;
     std::unique_ptr<TStatementCountThread> m_countThread;
     std::unique_ptr<TKxTimer> m_settleTimer;
+    // Keeps m_start and m_end in step with every edit; owned by the editor's ranges.
+    TCurrentSpan* m_span = nullptr;
     // Receives the count thread's queued result; dies with this object, dropping it.
     std::unique_ptr<QObject> m_context;
     // The separators found so far, in order: every one before m_scannedTo, which is where

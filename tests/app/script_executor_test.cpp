@@ -108,7 +108,7 @@ TEST_P(ScriptExecutorTest, AFailingStatementAsksAndNoEndsTheRun) {
     }
     EXPECT_EQ(Count(), 2);
     EXPECT_EQ(EntriesOf(kxLogErrorColor).size(), 1) << "the error is logged in red";
-    EXPECT_FALSE(connection.Active()) << "auto-commit: closed after the run";
+    EXPECT_TRUE(connection.Active()) << "the session lasts after the run, also in auto-commit";
 
     Load(QStringLiteral("insert into t values (4, 'd');\r\ninsert into missing values (5);\r\n"
                         "insert into t values (6, 'f');"));

@@ -188,6 +188,109 @@ TEST_F(ScriptStatementsTest, SettledEditsRecountAndRefind) {
     EXPECT_TRUE(statements.HasCurrentStatement());
 }
 
+// What typing does: `length` characters at `position` (1-based) replaced by `text`, and the
+// owner told, as the window tells it after every edit.
+class EditedScriptTest : public ScriptStatementsTest {
+protected:
+    void Replace(int position, int length, const QString& text) {
+        TMCRange range(&editor);
+        range.SetRStart(position);
+        range.SetRLength(length);
+        editor.ReplaceRangeText(range, text);
+        statements.TextChanged();
+    }
+    int At(const char* text) const { return editor.Text().indexOf(QLatin1String(text)) + 1; }
+};
+
+// The current statement moves with the text at once, so it is still the same statement when
+// the edit settles, not whichever statement has come to lie where it began.
+TEST_F(EditedScriptTest, TheCurrentStatementMovesWithTheEditsBeforeAndInsideIt) {
+    Load(QStringLiteral("insert into t values (1);\r\ninsert into t values (2);\r\n"
+                        "insert into t values (3);"));
+    statements.MakeCurrentAt(At("(3)"));
+    const QString third = QStringLiteral("insert into t values (3);");
+    ASSERT_EQ(Current(), third);
+
+    // The first statement grows on its own row: the third's old start now lies in the second.
+    Replace(At("(1)") + 1, 1, QStringLiteral("1000000"));
+    EXPECT_EQ(Current(), third) << "moved along at once";
+    EXPECT_EQ(statements.SettledStatement().Text, third);
+    statements.SettleEdit();
+    EXPECT_EQ(Current(), third) << "found again where it is now";
+
+    // Rows typed before it move the band with it before anything settles.
+    Replace(1, 0, QStringLiteral("select 0;\r\nselect 00;\r\n"));
+    ASSERT_EQ(editor.RowRanges().size(), 1u);
+    EXPECT_EQ(editor.RowRanges()[0].FirstRow, 5);
+    EXPECT_EQ(Current(), third);
+    // The statements before it go away.
+    Replace(1, At("insert into t values (3)") - 1, QString());
+    EXPECT_EQ(editor.RowRanges()[0].FirstRow, 1);
+    statements.SettleEdit();
+    EXPECT_EQ(Current(), third);
+    EXPECT_TRUE(statements.IsFirstStatement());
+
+    // Typed inside it, it grows; the text after it is no part of it.
+    editor.SetAllText(editor.Text() + QStringLiteral("\r\nselect 4;"));
+    statements.MakeCurrentAt(1);
+    Replace(At("(3)") + 1, 0, QStringLiteral("3"));
+    EXPECT_EQ(Current(), QStringLiteral("insert into t values (33);"));
+}
+
+// Acting on the current statement (moving it, running it) right after typing uses the text as
+// it is now, and whether it can act is known at once, not a second later.
+TEST_F(EditedScriptTest, ActingRightAfterTypingSettlesTheEditFirst) {
+    // A script just put in the editor shows no current statement: Next makes its first one
+    // current, whether the edit has settled or not, and Execute could run that one at once.
+    Load(QStringLiteral("select 0;\r\nselect 1 select 2"));
+    statements.TextChanged();
+    EXPECT_EQ(statements.SettledStatement().Text, QStringLiteral("select 0;"));
+    statements.NextStatement();
+    EXPECT_EQ(Current(), QStringLiteral("select 0;"));
+    statements.NextStatement();
+    ASSERT_TRUE(statements.IsLastStatement());
+
+    // A ";" typed in the middle makes two statements of one.
+    Replace(At(" select 2"), 0, QStringLiteral(";"));
+    EXPECT_TRUE(statements.EditPending());
+    const TKxScriptStatements::TSettled settled = statements.SettledStatement();
+    EXPECT_EQ(settled.Text, QStringLiteral("select 1;"));
+    EXPECT_FALSE(settled.Last) << "Next can go on at once";
+    EXPECT_FALSE(settled.First);
+    EXPECT_EQ(Current(), QStringLiteral("select 1; select 2")) << "the band waits to settle";
+    statements.NextStatement();
+    EXPECT_FALSE(statements.EditPending());
+    EXPECT_EQ(Current(), QStringLiteral("select 2"));
+
+    // Previous too: a ";" typed inside the statement before the current one makes it two,
+    // and Previous reaches the second of them.
+    Replace(At("1;") + 1, 0, QStringLiteral("; select 00"));
+    statements.PreviousStatement();
+    EXPECT_FALSE(statements.EditPending());
+    EXPECT_EQ(Current(), QStringLiteral("select 00;"));
+
+    // Typed over as a whole, the current statement is gone with its band; what was typed in
+    // its place is what Next and Execute make current.
+    Replace(statements.Start(), statements.End() - statements.Start() + 1,
+            QStringLiteral("select 5;"));
+    EXPECT_FALSE(statements.HasCurrentStatement());
+    EXPECT_TRUE(editor.RowRanges().empty());
+    EXPECT_EQ(statements.SettledStatement().Text, QStringLiteral("select 5;"));
+    statements.NextStatement();
+    EXPECT_EQ(Current(), QStringLiteral("select 5;"));
+
+    // Everything deleted: nothing left to act on, at once.
+    Replace(1, editor.TextLength(), QString());
+    EXPECT_EQ(statements.SettledStatement().Text, QString());
+    EXPECT_TRUE(statements.SettledStatement().Last);
+
+    // Made current at a position of the text as it is: the pending edit is settled with it.
+    Replace(1, 0, QStringLiteral("select 6;\r\nselect 7;"));
+    statements.MakeCurrentAt(At("7"));
+    EXPECT_FALSE(statements.EditPending());
+    EXPECT_EQ(Current(), QStringLiteral("select 7;"));
+}
+
 TEST(PrepareStatementTextTest, CommentsGoAndDoubleQuotesFollowTheDataSource) {
     const QString text = QStringLiteral("select * from t -- all rows\r\nwhere a = \"x\";");
     EXPECT_EQ(PrepareStatementText(text, false),
