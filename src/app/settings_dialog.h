@@ -54,6 +54,7 @@ private:
     QComboBox* m_errorAction = nullptr;
     QListWidget* m_logAttributes = nullptr;
     QCheckBox* m_directiveComment = nullptr;
+    QCheckBox* m_askForParameters = nullptr;
     TKxColorPicker* m_currentStatementColor = nullptr;
     TKxColorPicker* m_evenRowColor = nullptr;
     TRecordsetPropertyFrame* m_recordsetFrame = nullptr;

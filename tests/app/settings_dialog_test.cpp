@@ -166,6 +166,15 @@ TEST_P(SettingsDialogTest, TheDirectiveCommentRecoloursAtOnceAndChangesTheStatem
     EXPECT_EQ(coloring.StyleKindAt(3), TSyntaxStyleKind::Other);
 }
 
+TEST_P(SettingsDialogTest, TheParameterQuestionCanBeTurnedOff) {
+    auto* ask = Control<QCheckBox>("CheckBoxAskForParameters");
+    EXPECT_TRUE(ask->isChecked()) << "asked by default";
+    ask->setChecked(false);
+    EXPECT_FALSE(KxReadAskForParameterValues(store)) << "stored at once";
+    ask->setChecked(true);
+    EXPECT_TRUE(KxReadAskForParameterValues(store));
+}
+
 TEST_P(SettingsDialogTest, ColoursApplyToEveryGridAndTheCurrentStatementAndAreStoredAtClose) {
     TKxIDataGrid laterGrid; // a data window's grid: a top-level widget of its own
     TypeColor("ColorPickerEvenRowColor", "Yel");

@@ -367,6 +367,16 @@ TEST_P(StatementsAsWrittenTest, AMarkerWithoutAValueNeverRunsAsNull) {
     EXPECT_TRUE(window->Report().TextBox()->toPlainText().contains(QStringLiteral(":keep = 2")))
         << window->Report().TextBox()->toPlainText().toStdString();
 
+    // Without the question the session's values serve, and a marker without one fails.
+    store.WriteValue(sidAskForParameterValues, KxVariant(false));
+    Run(TPath::Window,
+        "update t set id = id * 10 where id = :keep;\ndelete from t where id <> :gone;",
+        connectString);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) || '/' || max(id) from t")),
+              QStringLiteral("1/20"));
+    EXPECT_TRUE(window->Report().TextBox()->toPlainText().contains(QStringLiteral("gone")));
+    ASSERT_EQ(test::ExecuteRaw(connectString, QStringLiteral("update t set id = 2")), QString());
+
     // Given as text, as the runner's -p gives it, the value still compares with a number.
     ASSERT_EQ(test::ExecuteRaw(connectString, QStringLiteral("insert into t values (4), (5)")),
               QString());

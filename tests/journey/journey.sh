@@ -4,7 +4,7 @@
 # dialog, Next Statement, Execute current Statement, change a setting, work in the grid, open
 # the schema window and a table's data window and edit there, Execute Remaining Statements,
 # quit; then start again and find the connection, the script, the open result, the setting and
-# the windows restored.
+# the windows restored; last, a script whose statements share a session and ask for a value.
 #
 # journey.sh PROGRAM DEMO_DB_SCRIPT OUTPUT_DIR — runs itself again under xvfb-run.
 set -euo pipefail
@@ -231,4 +231,47 @@ xdotool key ctrl+q
 wait_exit || fail "the program did not end on Ctrl+Q"
 [ "$(setting CurrentScriptFileName)" = "$script" ] || fail "the script was not restored"
 setting SQLActive | grep -qiE '^(1|true|-1)$' || fail "the result was not open again after the restart"
+# ---- third start with a script of parameters: a session that lasts and a value asked for.
+# The temporary table lives in the session, so the statements after it only work when the
+# connection stayed open between two Ctrl+E; the marker asks, Cancel runs nothing, and the
+# value given runs.
+params="$work/params.sql"
+printf '%s\n' "create temp table jt (n integer);" \
+  "insert into jt select count(*) from products where product_id > :minid;" \
+  "create table jout as select n from jt;" >"$params"
+"$program" "$params" &
+pid=$!
+main=$(wait_window '^Kx - Querolt - \[demo\.db\]$') || fail "the connection was not restored"
+sleep 1.5
+focus "$main"
+# A script named at start has its first statement current already.
+xdotool key ctrl+e
+sleep 0.5
+xdotool key F6
+sleep 0.3
+xdotool key ctrl+e
+asked=$(wait_window '^Parameters$') || fail "no Parameters question for :minid"
+focus "$asked"
+xdotool key Escape
+sleep 0.5
+focus "$main"
+xdotool key ctrl+e
+asked=$(wait_window '^Parameters$') || fail "no Parameters question after Cancel"
+focus "$asked"
+xdotool type --delay 5 "100"
+sleep 0.3
+import -window root "$out/journey-parameters.png"
+xdotool key Return
+sleep 0.5
+focus "$main"
+xdotool key F6
+sleep 0.3
+xdotool key ctrl+e
+sleep 0.5
+expected_n=$(sql 'SELECT count(*) FROM products WHERE product_id > 100')
+[ "$(sql 'SELECT group_concat(n) FROM jout')" = "$expected_n" ] ||
+  fail "jout holds $(sql 'SELECT group_concat(n) FROM jout' 2>&1), not one row of $expected_n"
+focus "$main"
+xdotool key ctrl+q
+wait_exit || fail "the program did not end on Ctrl+Q"
 echo "journey: passed; screenshots in $out"
