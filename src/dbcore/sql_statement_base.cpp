@@ -136,7 +136,9 @@ void TKxSqlStatementBase::ResetState() {
 QString TKxSqlStatementBase::GetExecutableSQL() {
     m_boundValues.clear();
     if (!m_bindParameters)
-        return KxStripChars(m_sql->ResolveSQLParamValues(), u" \t\n\r;");
+        return KxStripChars(
+            m_sql->SQLParameter().ResolveParameters(m_sql->GetAsString(), LiteralBackslashes()),
+            u" \t\n\r;");
     TKxBoundStatementText bound = m_sql->SQLParameter().BindParameters(m_sql->GetAsString());
     m_boundValues = std::move(bound.values);
     return KxStripChars(bound.text, u" \t\n\r;");

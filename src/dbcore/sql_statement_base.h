@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbcore/record_states.h"
+#include "dbcore/sql_literals.h"
 #include "dbcore/statement_interfaces.h"
 #include "foundation/activatable_component.h"
 #include "foundation/kx_timer.h"
@@ -94,6 +95,9 @@ public:
     virtual void SQLChanged();
 
 protected:
+    // How the data source reads a backslash in a literal, for the values written into the
+    // text (a master's values in its detail's condition).
+    virtual TKxBackslashRule LiteralBackslashes() { return TKxBackslashRule::Ordinary; }
     // How a field name stands in the ORDER BY; a data source that quotes identifiers quotes
     // names that are not plain identifiers.
     virtual QString SortFieldText(const QString& fieldName) { return fieldName; }

@@ -299,6 +299,12 @@ void TKxOdbcStatementBase::APIExecuteSQL(const QString& text) {
         CheckOdbcResult(rc, this, QStringLiteral("APIExecuteSQL"));
 }
 
+TKxBackslashRule TKxOdbcStatementBase::LiteralBackslashes() {
+    TKxOdbcConnection* connection = ODBCConnection();
+    return connection != nullptr ? connection->DriverTraits().literalBackslashes
+                                 : TKxBackslashRule::Ordinary;
+}
+
 // ---- stored properties
 
 TKxOdbcStatementProperties::TKxOdbcStatementProperties(bool includeSQL, TKxLifetime lifetime)

@@ -139,6 +139,7 @@ protected:
     void AllocHandle() override;
     void FreeHandle() override;
     void APIExecuteSQL(const QString& text) override;
+    TKxBackslashRule LiteralBackslashes() override;
     // Called right after the handle is allocated; recordsets send more.
     virtual void ApplyStatementAttributes();
     // The next opening takes this handle, executed already, instead of allocating one and

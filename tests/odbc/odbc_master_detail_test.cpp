@@ -89,6 +89,24 @@ TEST_P(OdbcMasterDetailTest, TheDetailFollowsItsMasterOnceForAQuickSeriesOfMoves
     EXPECT_FALSE(detail.Active());
 }
 
+// The master's value is written into the detail's condition by the server's own literal
+// rule: where backslashes escape, a value ending in one used to end its literal early (a
+// syntax error at best, the rest of the value run as SQL at worst).
+TEST_P(OdbcMasterDetailTest, AMastersValueWithABackslashFindsItsDetails) {
+    connection.ExecuteDirect(QStringLiteral("INSERT INTO kx_c VALUES (4, 'a\\')"));
+    connection.ExecuteDirect(QStringLiteral("INSERT INTO kx_o VALUES (41, 4, 'a\\')"));
+    if (Server())
+        connection.ExecuteDirect(QStringLiteral("SET standard_conforming_strings = off"));
+    master.SQL().SetAsString(QStringLiteral("SELECT id, name FROM kx_c WHERE id = 4"));
+    detail.SQL().SetAsString(QStringLiteral("SELECT id, c_id, what FROM kx_o WHERE what = :name"));
+    master.SetActive(true);
+    ASSERT_EQ(master.FieldValue(KxVariant(QStringLiteral("name"))).ToString(),
+              QStringLiteral("a\\"));
+    detail.SetMaster(static_cast<IKxGetItemByName*>(&master));
+    detail.SetActive(true);
+    EXPECT_EQ(DetailIds(), QStringLiteral("41"));
+}
+
 KX_INSTANTIATE_DRIVER_TESTS(OdbcMasterDetailTest);
 
 } // namespace
