@@ -199,26 +199,38 @@ KxParseCommandLine(const QStringList& arguments, TKxBatchOptions& options, QStri
             name.remove(0, 1);
         return name;
     };
-    for (const QString& value : parser.values(param)) {
-        const qsizetype equals = value.indexOf(QLatin1Char('='));
-        const QString name = parameterName(value.left(equals));
-        if (equals <= 0 || name.isEmpty())
-            return fail(Tr("--param takes NAME=VALUE, not \"%1\"").arg(value));
-        options.parameters.emplace_back(name, KxVariant(value.mid(equals + 1)));
-    }
-    for (const QString& value : parser.values(paramNumber)) {
-        const qsizetype equals = value.indexOf(QLatin1Char('='));
-        const QString name = parameterName(value.left(equals));
-        KxVariant number;
-        if (equals <= 0 || name.isEmpty() || !KxParseParameterNumber(value.mid(equals + 1), number))
-            return fail(Tr("--param-number takes NAME=NUMBER, not \"%1\"").arg(value));
-        options.parameters.emplace_back(name, number);
-    }
-    for (const QString& value : parser.values(paramNull)) {
-        const QString name = parameterName(value);
-        if (name.isEmpty() || name.contains(QLatin1Char('=')))
-            return fail(Tr("--param-null takes NAME, not \"%1\"").arg(value));
-        options.parameters.emplace_back(name, KxVariant::Null());
+    // In the order given, so a later value for a name wins, whatever option gave it.
+    const QStringList texts = parser.values(param);
+    const QStringList numbers = parser.values(paramNumber);
+    const QStringList nulls = parser.values(paramNull);
+    qsizetype nextText = 0;
+    qsizetype nextNumber = 0;
+    qsizetype nextNull = 0;
+    for (const QString& option : parser.optionNames()) {
+        if (param.names().contains(option) && nextText < texts.size()) {
+            const QString& value = texts[nextText++];
+            const qsizetype equals = value.indexOf(QLatin1Char('='));
+            const QString name = parameterName(value.left(equals));
+            if (equals <= 0 || name.isEmpty())
+                return fail(Tr("--param takes NAME=VALUE, not \"%1\"").arg(value));
+            options.parameters.emplace_back(name, KxVariant(value.mid(equals + 1)));
+        } else if (paramNumber.names().contains(option) && nextNumber < numbers.size()) {
+            const QString& value = numbers[nextNumber++];
+            const qsizetype equals = value.indexOf(QLatin1Char('='));
+            const QString name = parameterName(value.left(equals));
+            KxVariant number;
+            if (equals <= 0 || name.isEmpty() ||
+                !KxParseParameterNumber(value.mid(equals + 1), number))
+                return fail(
+                    Tr("--param-number takes NAME=NUMBER (42, -3.5, 1e6), not \"%1\"").arg(value));
+            options.parameters.emplace_back(name, number);
+        } else if (paramNull.names().contains(option) && nextNull < nulls.size()) {
+            const QString& value = nulls[nextNull++];
+            const QString name = parameterName(value);
+            if (name.isEmpty() || name.contains(QLatin1Char('=')))
+                return fail(Tr("--param-null takes NAME, not \"%1\"").arg(value));
+            options.parameters.emplace_back(name, KxVariant::Null());
+        }
     }
     if (parser.isSet(timeout)) {
         bool ok = false;

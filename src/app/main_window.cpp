@@ -259,6 +259,7 @@ void TMainWindow::WireExecution() {
     m_resultSet->OnAdoptedResultClosed = [this](int further) {
         m_log.LogFurtherResultsNotShown(further);
     };
+    m_executor->SetReopenAfterLostConnection(true);
     m_executor->OnAskParameters = [this](const QStringList& names) {
         return AskParameterValues(names);
     };

@@ -46,6 +46,22 @@ QStringList MarkerNames(const QString& text) {
     return names;
 }
 
+// Whether the statement failed because the connection to the server is gone (the network,
+// or a server that stopped or restarted).
+bool IsConnectionLost(const std::exception& error) {
+    const auto* odbc = dynamic_cast<const EODBCError*>(&error);
+    if (odbc == nullptr)
+        return false;
+    for (const TSQLErrorDesc& record : odbc->Diagnostics()) {
+        // 08xxx: connection exceptions (08S01 the link, 08003 no connection, 08006 gone);
+        // 57P01-57P03: PostgreSQL shut down or cannot take connections now.
+        if (record.SQLState.startsWith(QLatin1String("08")) ||
+            record.SQLState.startsWith(QLatin1String("57P0")))
+            return true;
+    }
+    return false;
+}
+
 // Whether the driver refused a "?" where it stands, not the statement: some positions take
 // no parameter (a column default in DDL, a select-list item whose type nothing tells).
 bool IsMarkerPlacementError(const std::exception& error) {
@@ -112,6 +128,7 @@ void TKxScriptExecutor::Cancel() {
 
 void TKxScriptExecutor::BeginExecution() {
     m_stopRequested = false;
+    m_parametersCancelled = false;
     m_answeredThisRun.clear();
     m_failedStatements = 0;
     m_statementsRun = 0;
@@ -153,6 +170,10 @@ void TKxScriptExecutor::ExecuteRemainingStatements() {
     try {
         while (!m_statements.IsLastStatement() && !m_stopRequested) {
             ExecuteSqlStatement(m_statements.GetCurrentStatementText(), true);
+            // A statement whose values were not given did not run: it stays current, so the
+            // next run starts with it.
+            if (m_parametersCancelled)
+                break;
             m_statements.NextStatement();
             Pump();
         }
@@ -186,10 +207,25 @@ void TKxScriptExecutor::ExecuteSqlStatement(const QString& rawText, bool inScrip
         if (!DoubleQuotesDelimitStrings())
             text = PrepareStatementText(rawText, directive, false);
         const QStringList names = MarkerNames(text);
+        // Where the server may read a backslash as an escape, the markers found here may
+        // stand inside a literal there: a value written into the text could then end that
+        // literal and run as SQL, a bound one would go where nobody sees it.
+        if (!names.isEmpty() && KxHasBackslashInPlainLiteral(text) &&
+            m_connection->DriverTraits().literalBackslashes != TKxBackslashRule::Ordinary)
+            KxRaise(Tr("The statement has parameters and a backslash in a quoted text ('…\\…'), "
+                       "which this data source may read as an escape character, so where its "
+                       "parameters stand cannot be told for certain; nothing was sent. Write "
+                       "that text as an escape string (E'…') or give it as a parameter value "
+                       "too"),
+                    QStringLiteral("ExecuteSqlStatement"), nullptr);
         if (!names.isEmpty() && !AskParameters(names)) {
             // The user cancelled the question: this statement and the rest of a run wait.
             m_stopRequested = true;
+            m_parametersCancelled = true;
             --m_statementsRun;
+            m_log.LogErrorMessage(Tr("Not run: the values of its parameters were not given "
+                                     "(%1)")
+                                      .arg(KxTrimLogText(text).left(200)));
             return;
         }
 
@@ -205,6 +241,11 @@ void TKxScriptExecutor::ExecuteSqlStatement(const QString& rawText, bool inScrip
     } catch (const std::exception& e) {
         ++m_failedStatements;
         m_log.LogError(e);
+        // Once: a statement that finds the server still gone fails to connect, and there is
+        // no session left to end.
+        if (m_reopenAfterLostConnection && m_connection != nullptr && m_connection->Active() &&
+            IsConnectionLost(e))
+            EndLostSession();
         // A cancelled statement ends the run the user stopped: nothing to ask or show.
         if (m_stopRequested)
             return;
@@ -215,6 +256,19 @@ void TKxScriptExecutor::ExecuteSqlStatement(const QString& rawText, bool inScrip
         if (!KxAskContinue(&e, action, Tr("Continue executing the remaining SQL statements")))
             throw;
     }
+}
+
+void TKxScriptExecutor::EndLostSession() {
+    // Kept open, the connection would fail every statement from now on; closed, the next one
+    // opens a new session. What the old one held is gone either way, which the user is told.
+    try {
+        m_connection->SetActive(false);
+    } catch (const std::exception&) {
+        // Closing a dead connection may fail too; it is closed all the same.
+    }
+    m_log.LogErrorMessage(Tr("The connection to the data source was lost and its session has "
+                             "ended: temporary tables, session settings and work not committed "
+                             "are gone. The next statement opens a new session."));
 }
 
 bool TKxScriptExecutor::AskParameters(const QStringList& names) {
@@ -252,7 +306,7 @@ void TKxScriptExecutor::ExecuteBound(int kind, const QString& text, SQLLEN* affe
     // no state that tells), so they always take the values that way.
     const auto literalText = [&] {
         return m_parameterValues->ResolveParameters(
-            text, m_connection->DriverTraits().literalBackslashes);
+            text, m_connection->DriverTraits().literalBackslashes, true);
     };
     if (hasMarkers && kind == skDefinition) {
         Execute(kind, literalText(), affected, false);

@@ -86,6 +86,10 @@ public:
     // and answers false when the user cancels, which runs nothing more. Unset (a batch run),
     // the values are those given beforehand.
     std::function<bool(const QStringList& names)> OnAskParameters;
+    // Whether a connection found lost is closed, so that the next statement opens a new
+    // session (the window), instead of failing every statement after it (a batch run, whose
+    // later statements may depend on the session that was lost).
+    void SetReopenAfterLostConnection(bool reopen) { m_reopenAfterLostConnection = reopen; }
     // An error action that replaces the stored setting (-1: the stored one).
     void SetErrorActionOverride(int action) { m_errorActionOverride = action; }
     // "#" comments fixed for the run (-1: read the setting for every statement, as the
@@ -129,6 +133,7 @@ private:
     void ExecuteBound(int kind, const QString& text, SQLLEN* affected);
     // Whether the statement's markers have their values; false when the user cancelled.
     bool AskParameters(const QStringList& names);
+    void EndLostSession();
     // ":keep = 5, :name = 'Ann'" for the markers `names`.
     QString ParameterValuesText(const QStringList& names) const;
 
@@ -144,6 +149,8 @@ private:
     bool m_statementRunning = false;
     int m_failedStatements = 0;
     std::atomic<bool> m_stopRequested{false};
+    bool m_parametersCancelled = false; // the user cancelled the values' question
+    bool m_reopenAfterLostConnection = false;
     int m_statementsRun = 0;
     int m_errorActionOverride = -1;
     int m_directiveCommentOverride = -1;

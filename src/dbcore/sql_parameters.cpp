@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -146,7 +147,14 @@ bool KxParseParameterNumber(const QString& text, KxVariant& number) {
         number = KxVariant(std::int64_t(integer));
         return true;
     }
-    const double real = QLocale::c().toDouble(trimmed, &ok);
+    // A whole number too large for 64 bits would silently lose digits as a double.
+    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    if (wholeNumber.match(trimmed).hasMatch())
+        return false;
+    // "12,500" is no number: in one reading it is 12500, in another 12.5.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    const double real = c.toDouble(trimmed, &ok);
     if (!ok || !std::isfinite(real))
         return false;
     number = KxVariant(real);
@@ -295,8 +303,8 @@ void TKxSqlParameterList::OnParameterValueChanged(TKxSqlParameter* /*parameter*/
                        QStringLiteral("OnParameterValueChanged"));
 }
 
-QString TKxSqlParameterList::ResolveParameters(const QString& text,
-                                               TKxBackslashRule backslashes) const {
+QString TKxSqlParameterList::ResolveParameters(const QString& text, TKxBackslashRule backslashes,
+                                               bool nullAsLiteral) const {
     QString result;
     result.reserve(text.size());
     QStringList unresolved;
@@ -312,7 +320,9 @@ QString TKxSqlParameterList::ResolveParameters(const QString& text,
         const KxVariant value = parameter->GetValue();
         qsizetype cut = marker.position;
         QString replacement;
-        if (value.IsEmptyOrNull()) {
+        if (value.IsEmptyOrNull() && nullAsLiteral) {
+            replacement = QStringLiteral("NULL");
+        } else if (value.IsEmptyOrNull()) {
             if (!nullReader)
                 nullReader.emplace(text);
             // Text already substituted is never touched again: a Null only takes the operator

@@ -117,9 +117,12 @@ public:
     // parameter raise "Failed to prepare the SQL Statement because the following Parameters
     // are unresolved or have no Value assigned to them: " with their names, and nothing is
     // returned.
-    // Text values are written as literals by `backslashes` (KxTextLiteral).
+    // Text values are written as literals by `backslashes` (KxTextLiteral). With
+    // `nullAsLiteral` a Null value is the literal NULL wherever it stands, as a bound Null
+    // would be: «= :p» then finds nothing, as SQL says.
     QString ResolveParameters(const QString& text,
-                              TKxBackslashRule backslashes = TKxBackslashRule::Ordinary) const;
+                              TKxBackslashRule backslashes = TKxBackslashRule::Ordinary,
+                              bool nullAsLiteral = false) const;
     // `text` with every marker replaced by "?" and the values to bind to them. A marker
     // whose parameter has no value assigned (see TKxSqlParameter::Assigned) raises the
     // unresolved-parameters error as a missing one does: nothing runs with a value that
@@ -138,7 +141,8 @@ private:
 
 // Reads a number the user typed for a parameter ("42", "-3.5", "1e6"; "." as the decimal
 // separator in every locale): a whole number that fits 64 bits becomes an integer, any other
-// finite number a double. False for anything else.
+// finite number a double. False for anything else, also for a whole number beyond 64 bits
+// and for a number with group separators ("12,500").
 bool KxParseParameterNumber(const QString& text, KxVariant& number);
 
 // Whether `owner` says it is being loaded (IKxComponentLoading). Nothing is scheduled on a

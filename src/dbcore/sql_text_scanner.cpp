@@ -70,6 +70,22 @@ qsizetype SkipLiteralOrComment(QStringView text, qsizetype p, bool& literal) {
     return p;
 }
 
+bool IsNameChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// A ":" right after these belongs to what stands before it: «a:b», «arr[1:2]», «f(x):y»,
+// «'t':x». Every literal a value becomes ends in one of them, so a text with its markers
+// replaced holds no new marker.
+bool EndsOperand(QChar c) {
+    return IsNameChar(c) || QStringView(u"])}\"'$").contains(c);
+}
+
+// A name begins with a letter, "_" or "[" («:2» in «arr[:2]» is a slice bound).
+bool StartsName(QChar c) {
+    return c.isLetter() || c == u'_' || c == u'[';
+}
+
 } // namespace
 
 QString KxSqlCodeText(QStringView text) {
@@ -90,7 +106,6 @@ QString KxSqlCodeText(QStringView text) {
 
 std::vector<TKxSqlParameterMarker> KxFindSqlParameterMarkers(QStringView text) {
     std::vector<TKxSqlParameterMarker> markers;
-    const QStringView delimiters = KxSqlConditionDelimiters();
     const qsizetype length = text.size();
     qsizetype p = 0;
     while (p < length) {
@@ -107,26 +122,44 @@ std::vector<TKxSqlParameterMarker> KxFindSqlParameterMarkers(QStringView text) {
             // An assignment (PL/pgSQL's and MySQL's x := 1, PostgreSQL's named argument
             // f(a := 1)): read as a marker, it had no name and failed the statement.
             p += 2;
-        } else if (c == u':' && (p == 0 || delimiters.contains(text[p - 1]))) {
-            int end = static_cast<int>(p);
-            QString token = NextBracketedWord(text, end, delimiters);
-            // ":p::int" is the parameter p cast to int.
-            const qsizetype cast = token.indexOf(QLatin1String("::"), 1);
-            if (cast > 0)
-                token.truncate(cast);
-            // NextBracketedWord also skips the delimiters after the token; the token itself
-            // is what the marker covers.
+        } else if (c == u':' && (p == 0 || !EndsOperand(text[p - 1])) && StartsName(next)) {
+            // The name is a word («:n/2» is n divided by two, «'a'||:s» the text and s); a
+            // bracketed name may hold anything up to its "]".
+            qsizetype end = p + 1;
+            if (next == u'[') {
+                const qsizetype close = text.indexOf(u']', p + 2);
+                end = close < 0 ? length : close + 1;
+            } else {
+                while (end < length && IsNameChar(text[end]))
+                    ++end;
+            }
             TKxSqlParameterMarker marker;
             marker.position = static_cast<int>(p);
-            marker.length = static_cast<int>(token.size());
-            marker.name = KxStripChars(token, u":,;() \t\n\r");
+            marker.length = static_cast<int>(end - p);
+            marker.name = text.mid(p + 1, end - p - 1).toString();
             markers.push_back(std::move(marker));
-            p += token.size();
+            p = end;
         } else {
             ++p;
         }
     }
     return markers;
+}
+
+bool KxHasBackslashInPlainLiteral(QStringView text) {
+    qsizetype p = 0;
+    while (p < text.size()) {
+        bool literal = false;
+        const qsizetype end = SkipLiteralOrComment(text, p, literal);
+        if (end == p) {
+            ++p;
+            continue;
+        }
+        if (literal && text[p] == u'\'' && text.mid(p, end - p).contains(u'\\'))
+            return true;
+        p = end;
+    }
+    return false;
 }
 
 } // namespace kx

@@ -93,6 +93,14 @@ TEST_F(CommandLineTest, ParameterValuesAreTypedAndTheTimeoutIsRead) {
     EXPECT_EQ(options.parameters[3].first, QStringLiteral("n"));
     EXPECT_TRUE(options.parameters[3].second.IsNull());
     EXPECT_EQ(options.timeoutSeconds, 30u);
+
+    // Kept in the order given: the last value for a name is the one that counts.
+    ASSERT_EQ(Parse({"--run", "a.sql", "--dsn", "d", "--param-number", "x=7", "-p", "x=5",
+                     "--param-null", "y", "--param", "y=z"}),
+              TKxCommandLineRequest::Run);
+    ASSERT_EQ(options.parameters.size(), 4u);
+    EXPECT_EQ(options.parameters[1].second.ToString(), QStringLiteral("5"));
+    EXPECT_EQ(options.parameters[3].second.ToString(), QStringLiteral("z"));
 }
 
 TEST_F(CommandLineTest, MistakesAreErrorsWithAHintNeverAWindow) {

@@ -121,6 +121,21 @@ TEST_P(ServerOutageTest, ScriptRunReportsEveryStatementAfterTheServerWentAsFaile
         << "stored " << stored << ", reported as stored " << succeeded;
 }
 
+// A session the server ended is closed, not kept: the statement that finds it gone fails
+// and says the session has ended, and the next one opens a new session by itself (kept open,
+// the dead connection failed every statement until the user disconnected).
+TEST_P(ServerOutageTest, AfterTheServerCameBackTheNextStatementOpensANewSession) {
+    ASSERT_TRUE(window->UseConnectionString(connectString));
+    ASSERT_EQ(QueryRow(QStringLiteral("SELECT 1 AS one")), QStringList{QStringLiteral("1")});
+    ASSERT_EQ(outage.StopServer(), QString());
+    ASSERT_EQ(outage.StartServer(), QString());
+    EXPECT_TRUE(QueryRow(QStringLiteral("SELECT 2 AS two")).isEmpty());
+    EXPECT_TRUE(ReportsLostConnection(ReportText())) << ReportText().toStdString();
+    EXPECT_TRUE(ReportText().contains(QStringLiteral("session has ended")))
+        << ReportText().toStdString();
+    EXPECT_EQ(QueryRow(QStringLiteral("SELECT 3 AS three")), QStringList{QStringLiteral("3")});
+}
+
 TEST_P(ServerOutageTest, GridReadingThroughACursorShowsTheLossAndTheWindowGoesOn) {
     // With declared fetching the driver reads the rows through a server-side cursor, 100 at a
     // time, so scrolling on needs the server.

@@ -358,7 +358,7 @@ TEST_P(StatementsAsWrittenTest, AMarkerWithoutAValueNeverRunsAsNull) {
     Run(TPath::Window, script, connectString);
     EXPECT_EQ(Value(QStringLiteral("select count(*) from t")), QStringLiteral("3"))
         << "Cancel runs nothing";
-    EXPECT_FALSE(window->Report().TextBox()->toPlainText().contains(QStringLiteral("delete")));
+    EXPECT_TRUE(window->Report().TextBox()->toPlainText().contains(QStringLiteral("Not run")));
 
     AnswerParameters({QStringLiteral("#2")});
     Run(TPath::Window, script, connectString);
@@ -422,6 +422,55 @@ TEST_P(StatementsAsWrittenTest, ValuesAreBoundNeverSpliced) {
         EXPECT_EQ(Value(QStringLiteral("select count(*) from victim")), QStringLiteral("0"))
             << "the table survived";
     }
+
+    // A NULL means what it means bound, also where it is written into the text: «= NULL»
+    // finds no row (it used to become «IS NULL» in a definition and find one).
+    ASSERT_EQ(
+        test::ExecuteRaw(connectString, QStringLiteral("insert into notes values ('n', null)")),
+        QString());
+    batchOptions.parameters = {{QStringLiteral("n"), KxVariant::Null()}};
+    EXPECT_EQ(Run(TPath::Batch,
+                  "create table found as select k from notes where v = :n;\n"
+                  "select count(*) as bound from notes where v = :n;\n",
+                  connection),
+              0)
+        << output.toStdString();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from found")), QStringLiteral("0"));
+    EXPECT_TRUE(output.contains(QStringLiteral("bound\r\n0\r\n"))) << output.toStdString();
+
+    // Where backslashes may escape, a plain literal holding one hides where the markers after
+    // it stand: such a statement is refused, not sent (with standard_conforming_strings off
+    // the value below ended the server's literal and dropped the table).
+    if (Server()) {
+        batchOptions.parameters = {
+            {QStringLiteral("v"),
+             KxVariant(QStringLiteral("AS s1, 1 AS s2; DROP TABLE victim; SELECT 1 AS s3, "))}};
+        EXPECT_EQ(Run(TPath::Batch, "create view w as select 'a\\' , :v , ' as s;\n", connection),
+                  1);
+        EXPECT_TRUE(output.contains(QStringLiteral("backslash"))) << output.toStdString();
+        EXPECT_EQ(Value(QStringLiteral("select count(*) from victim")), QStringLiteral("0"));
+        EXPECT_EQ(Run(TPath::Batch, "select E'a\\\\' || :v as fine;\n", connection), 0)
+            << "an escape string reads one way only";
+    }
+}
+
+// Cancelling the question stops the run before the statement, which stays current: the next
+// run starts with it (it used to move past it, so the statement never ran and nobody said so).
+TEST_P(StatementsAsWrittenTest, ACancelledQuestionLeavesItsStatementToRunNext) {
+    ASSERT_EQ(test::ExecuteRaw(connectString, QStringLiteral("create table w (a varchar(10))")),
+              QString());
+    ASSERT_TRUE(window->UseConnectionString(connectString));
+    SetScript(QStringLiteral("insert into w values ('first');\ninsert into w values (:z);\n"
+                             "insert into w values ('after');\n"));
+    AnswerParameters({});
+    window->Actions().ExecuteScript->trigger();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from w")), QStringLiteral("1"));
+    EXPECT_TRUE(window->Statements().GetCurrentStatementText().contains(QStringLiteral(":z")));
+    EXPECT_TRUE(window->Report().TextBox()->toPlainText().contains(QStringLiteral("Not run")));
+    AnswerParameters({QStringLiteral("mid")});
+    window->Actions().ExecuteScript->trigger();
+    EXPECT_EQ(Value(QStringLiteral("select count(*) || ':' || min(a) || ':' || max(a) from w")),
+              QStringLiteral("3:after:mid"));
 }
 
 // The connection's statement timeout reaches the statements: a statement that runs longer

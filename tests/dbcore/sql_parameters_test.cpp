@@ -177,7 +177,8 @@ TEST(SqlParametersTest, NumbersTypedForAParameterAreReadInEveryLocale) {
     EXPECT_DOUBLE_EQ(value.ToDouble(), -3.25);
     ASSERT_TRUE(KxParseParameterNumber(QStringLiteral("1e6"), value));
     EXPECT_DOUBLE_EQ(value.ToDouble(), 1e6);
-    for (const char* wrong : {"", "abc", "1,5", "12abc", "inf", "nan", "1e999"})
+    for (const char* wrong : {"", "abc", "1,5", "12,500", "1,000.5", "12abc", "inf", "nan", "1e999",
+                              "99999999999999999999", "0x10"})
         EXPECT_FALSE(KxParseParameterNumber(QString::fromLatin1(wrong), value)) << wrong;
 }
 
@@ -263,8 +264,8 @@ TEST(SqlParametersTest, UnresolvedMarkersAreReportedInOrderAndNothingIsReturned)
 
     sql.SetAsString(QStringLiteral("SELECT * FROM T WHERE A = : AND B = :b"));
     sql.SQLParameter().Clear();
-    // A lone ":" is reported with an empty name, then b.
-    EXPECT_EQ(UnresolvedMessage(sql), kUnresolved + QStringLiteral(", b"));
+    // A lone ":" is no marker: only b is missing.
+    EXPECT_EQ(UnresolvedMessage(sql), kUnresolved + QStringLiteral("b"));
     QString text = QStringLiteral("untouched");
     EXPECT_THROW(sql.ResolveSQLParamValues(text), EKxException);
     EXPECT_EQ(text, QStringLiteral("untouched"));
@@ -306,6 +307,38 @@ TEST(SqlParametersTest, ColonsInLiteralsCommentsAndCastsAreNoMarkers) {
     sql.SQLParameter().GetParameter(QStringLiteral("b"))->SetValue(KxVariant(std::int32_t(2)));
     EXPECT_EQ(Resolve(sql), QStringLiteral("SELECT '[' AS b, ':' -- :c\r\nFROM T WHERE A = "
                                            "1::int AND B = 2"));
+}
+
+// A name is a word: what follows it is SQL again, and a marker may follow any operator. The
+// statement that runs is the one on screen («:n/2» once bound the value of a parameter named
+// "n/2").
+TEST(SqlParametersTest, AMarkersNameIsAWordWhateverSurroundsIt) {
+    const struct {
+        const char* text;
+        std::vector<const char*> names;
+    } cases[] = {
+        {"SELECT :n/2 AS half", {"n"}},
+        {"SELECT :s||'x', 'a'||:t, 10/:u, 7%:v, ~:w", {"s", "t", "u", "v", "w"}},
+        {"SELECT ARRAY[:a, :b], arr[:2], arr[lo:hi], arr[1:n]", {"a", "b"}},
+        {"WHERE id = :n/*c*/ AND x = :\u00e9t\u00e9_2", {"n", "\u00e9t\u00e9_2"}},
+        {"WHERE x = :[my name] AND y = : AND z = :1", {"[my name]"}},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        QStringList names;
+        for (const TKxSqlParameterMarker& marker : KxFindSqlParameterMarkers(text)) {
+            names << marker.name;
+            EXPECT_EQ(text.mid(marker.position, marker.length), QLatin1Char(':') + marker.name);
+        }
+        QStringList expected;
+        for (const char* name : c.names)
+            expected << QString::fromUtf8(name);
+        EXPECT_EQ(names, expected) << c.text;
+    }
+    TKxSqlParameterList list(nullptr);
+    list.AddParameter(QStringLiteral("n"))->SetValue(KxVariant(std::int64_t(10)));
+    EXPECT_EQ(list.BindParameters(QStringLiteral("SELECT :n/2 AS half")).text,
+              QStringLiteral("SELECT ?/2 AS half"));
 }
 
 TEST(SqlParametersTest, MarkersAroundAssignmentsAndDollarQuotesStillCount) {
