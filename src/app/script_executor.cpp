@@ -236,7 +236,7 @@ void TKxScriptExecutor::ExecuteSqlStatement(const QString& rawText, bool inScrip
             m_connection->BeginTransaction();
         }
         SQLLEN affected = -1;
-        ExecuteBound(kind, text, &affected);
+        ExecuteBound(kind, text, !names.isEmpty(), &affected);
         m_log.LogResult(logged, Now() - m_startTime, affected);
     } catch (const std::exception& e) {
         ++m_failedStatements;
@@ -292,14 +292,20 @@ QString TKxScriptExecutor::ParameterValuesText(const QStringList& names) const {
         TKxSqlParameter* parameter = nullptr;
         if (!m_parameterValues->FindParameter(name, parameter) || !parameter->Assigned())
             continue;
-        items.append(
-            QStringLiteral(":%1 = %2").arg(name, ValueAsSQLLiteral(parameter->GetValue())));
+        // A long value is shown by its beginning: the report is for reading.
+        constexpr qsizetype kShownCharacters = 200;
+        QString shown = ValueAsSQLLiteral(parameter->GetValue());
+        if (shown.size() > kShownCharacters)
+            shown = Tr("%1… (%2 characters)")
+                        .arg(shown.left(kShownCharacters))
+                        .arg(parameter->GetValue().ToString().size());
+        items.append(QStringLiteral(":%1 = %2").arg(name, shown));
     }
     return items.join(QStringLiteral(", "));
 }
 
-void TKxScriptExecutor::ExecuteBound(int kind, const QString& text, SQLLEN* affected) {
-    const bool hasMarkers = !KxFindSqlParameterMarkers(text).empty();
+void TKxScriptExecutor::ExecuteBound(int kind, const QString& text, bool hasMarkers,
+                                     SQLLEN* affected) {
     // Where a driver takes no parameter the value goes into the text instead, written for
     // the server's literal rules (backslashes included). Definitions are such a place nearly
     // everywhere (a view's select list, a column default: SQLite refuses them outright, with

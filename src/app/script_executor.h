@@ -130,7 +130,7 @@ private:
     void BeginExecution();
     void EndExecution();
     void Execute(int kind, const QString& text, SQLLEN* affected, bool bind);
-    void ExecuteBound(int kind, const QString& text, SQLLEN* affected);
+    void ExecuteBound(int kind, const QString& text, bool hasMarkers, SQLLEN* affected);
     // Whether the statement's markers have their values; false when the user cancelled.
     bool AskParameters(const QStringList& names);
     void EndLostSession();

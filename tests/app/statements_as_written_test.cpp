@@ -454,6 +454,19 @@ TEST_P(StatementsAsWrittenTest, ValuesAreBoundNeverSpliced) {
     }
 }
 
+// A long value is bound whole and shown in the log by its beginning.
+TEST_P(StatementsAsWrittenTest, ALongValueIsStoredWholeAndLoggedShort) {
+    ASSERT_EQ(test::ExecuteRaw(connectString, QStringLiteral("create table longs (v text)")),
+              QString());
+    const QString value = QString(100000, QLatin1Char('x')) + QStringLiteral("'\u00e9");
+    batchOptions.parameters = {{QStringLiteral("v"), KxVariant(value)}};
+    EXPECT_EQ(Run(TPath::Batch, "insert into longs values (:v);\n", connectString), 0)
+        << output.left(2000).toStdString();
+    EXPECT_EQ(Value(QStringLiteral("select v from longs")), value);
+    EXPECT_LT(output.size(), 2000) << "the log shows the value's beginning only";
+    EXPECT_TRUE(output.contains(QStringLiteral("(100002 characters)"))) << output.toStdString();
+}
+
 // Cancelling the question stops the run before the statement, which stays current: the next
 // run starts with it (it used to move past it, so the statement never ran and nobody said so).
 TEST_P(StatementsAsWrittenTest, ACancelledQuestionLeavesItsStatementToRunNext) {
