@@ -338,6 +338,12 @@ QString TKxSqlParameterList::ResolveParameters(const QString& text, TKxBackslash
         // data source would read the rest of the line as a comment.
         if (replacement.startsWith(QLatin1Char('-')) && result.endsWith(QLatin1Char('-')))
             result += QLatin1Char(' ');
+        // A ":" right after the marker belongs to it («:a:b» holds the one marker a); after
+        // a blank it would begin a marker of its own.
+        const qsizetype after = marker.position + marker.length;
+        if (replacement.endsWith(QLatin1Char(' ')) && after < text.size() &&
+            text[after] == QLatin1Char(':'))
+            replacement.chop(1);
         result += replacement;
         copied = marker.position + marker.length;
     }

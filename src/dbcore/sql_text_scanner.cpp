@@ -70,20 +70,25 @@ qsizetype SkipLiteralOrComment(QStringView text, qsizetype p, bool& literal) {
     return p;
 }
 
+// As in an identifier, by the rules the dollar-quote tags follow (PostgreSQL's): ASCII
+// letters, digits, "_", "$" and every character beyond ASCII. So a marker's name ends where
+// SQL's word ends, and nothing beside a replaced marker joins into a word or a tag.
 bool IsNameChar(QChar c) {
-    return c.isLetterOrNumber() || c == u'_';
+    return KxIsSqlWordChar(c);
 }
 
 // A ":" right after these belongs to what stands before it: «a:b», «arr[1:2]», «f(x):y»,
 // «'t':x». Every literal a value becomes ends in one of them, so a text with its markers
 // replaced holds no new marker.
 bool EndsOperand(QChar c) {
-    return IsNameChar(c) || QStringView(u"])}\"'$").contains(c);
+    return IsNameChar(c) || QStringView(u"])}\"'").contains(c);
 }
 
-// A name begins with a letter, "_" or "[" («:2» in «arr[:2]» is a slice bound).
+// A name begins as a word does, not with a digit or "$" («:2» in «arr[:2]» is a slice
+// bound), or with "[".
 bool StartsName(QChar c) {
-    return c.isLetter() || c == u'_' || c == u'[';
+    const bool digit = c >= u'0' && c <= u'9';
+    return (KxIsSqlWordChar(c) && !digit && c != u'$') || c == u'[';
 }
 
 } // namespace
@@ -129,6 +134,13 @@ std::vector<TKxSqlParameterMarker> KxFindSqlParameterMarkers(QStringView text) {
             if (next == u'[') {
                 const qsizetype close = text.indexOf(u']', p + 2);
                 end = close < 0 ? length : close + 1;
+                // Glued to a word, a "$" or a quote after its "]", the value would join them
+                // into another word, tag or literal: such a ":" is no marker.
+                if (end < length &&
+                    (KxIsSqlWordChar(text[end]) || text[end] == u'\'' || text[end] == u'"')) {
+                    ++p;
+                    continue;
+                }
             } else {
                 while (end < length && IsNameChar(text[end]))
                     ++end;

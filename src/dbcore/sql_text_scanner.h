@@ -26,7 +26,8 @@ struct TKxSqlParameterMarker {
 //  - is no part of a "::" cast (PostgreSQL's x::int) nor of a ":=" assignment;
 //  - does not follow a word, a closing bracket, a quote or "$", so "arr[1:2]" or "a:b" are
 //    left to the database;
-//  - is followed by a name: a letter or "_" and the letters, digits and "_" after it, so
+//  - is followed by a name, a word by SQL's rules (a letter, "_" or a character beyond ASCII,
+//    then also digits and "$"), so
 //    whatever follows the name («:n/2», «:s||'x'», «ARRAY[:a, :b]») is SQL again; or a name
 //    in brackets, «:[my name]», which is the parameter "[my name]".
 // A ":" followed by anything else («arr[:2]», a lone ":") is no marker and reaches the data

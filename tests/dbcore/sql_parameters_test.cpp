@@ -322,6 +322,9 @@ TEST(SqlParametersTest, AMarkersNameIsAWordWhateverSurroundsIt) {
         {"SELECT ARRAY[:a, :b], arr[:2], arr[lo:hi], arr[1:n]", {"a", "b"}},
         {"WHERE id = :n/*c*/ AND x = :\u00e9t\u00e9_2", {"n", "\u00e9t\u00e9_2"}},
         {"WHERE x = :[my name] AND y = : AND z = :1", {"[my name]"}},
+        // Glued to what follows its "]", a value would join it: «:[a]$$ :b $$» stays quoted.
+        {"SELECT :[a]$$ :b $$, :[c]'x', :[d]+1", {"[d]"}},
+        {"SELECT :a$b, :\u00e9, caf\u00e9:x", {"a$b", "\u00e9"}},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf8(c.text);
