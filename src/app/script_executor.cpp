@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <algorithm>
 
 namespace kx {
 namespace {
@@ -46,38 +47,36 @@ QStringList MarkerNames(const QString& text) {
     return names;
 }
 
-// Whether the statement failed because the connection to the server is gone (the network,
-// or a server that stopped or restarted).
-bool IsConnectionLost(const std::exception& error) {
+// Whether a diagnostic record of the ODBC failure `error` has a state `matches` accepts.
+bool HasState(const std::exception& error, const std::function<bool(const QString&)>& matches) {
     const auto* odbc = dynamic_cast<const EODBCError*>(&error);
-    if (odbc == nullptr)
-        return false;
-    for (const TSQLErrorDesc& record : odbc->Diagnostics()) {
-        // 08xxx: connection exceptions (08S01 the link, 08003 no connection, 08006 gone);
-        // 57P01-57P03: PostgreSQL shut down or cannot take connections now.
-        if (record.SQLState.startsWith(QLatin1String("08")) ||
-            record.SQLState.startsWith(QLatin1String("57P0")))
-            return true;
-    }
-    return false;
+    return odbc != nullptr &&
+           std::any_of(odbc->Diagnostics().begin(), odbc->Diagnostics().end(),
+                       [&](const TSQLErrorDesc& record) { return matches(record.SQLState); });
+}
+
+// Whether the statement failed because the connection to the server is gone (the network,
+// or a server that stopped or restarted): 08xxx are connection exceptions (08S01 the link,
+// 08003 no connection, 08006 gone); 57P01-57P03 PostgreSQL shut down or cannot take
+// connections now.
+bool IsConnectionLost(const std::exception& error) {
+    return HasState(error, [](const QString& state) {
+        return state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P0"));
+    });
 }
 
 // Whether the driver refused a "?" where it stands, not the statement: some positions take
 // no parameter (a column default in DDL, a select-list item whose type nothing tells).
+// 07002/07009: the driver counts or places markers differently; 42P02, 42P18: PostgreSQL
+// finds no parameter there or cannot tell its type; HY105: the parameter's kind does not fit
+// where it stands.
 bool IsMarkerPlacementError(const std::exception& error) {
-    const auto* odbc = dynamic_cast<const EODBCError*>(&error);
-    if (odbc == nullptr)
-        return false;
-    for (const TSQLErrorDesc& record : odbc->Diagnostics()) {
-        // 07002/07009: the driver counts or places markers differently; 42P02, 42P18:
-        // PostgreSQL finds no parameter there or cannot tell its type; HY105: the parameter's
-        // kind does not fit where it stands.
-        for (const char* state : {"07002", "07009", "42P02", "42P18", "HY105"}) {
-            if (record.SQLState == QLatin1String(state))
-                return true;
-        }
-    }
-    return false;
+    return HasState(error, [](const QString& state) {
+        return QStringList{QStringLiteral("07002"), QStringLiteral("07009"),
+                           QStringLiteral("42P02"), QStringLiteral("42P18"),
+                           QStringLiteral("HY105")}
+            .contains(state);
+    });
 }
 
 } // namespace

@@ -91,21 +91,31 @@ bool StartsName(QChar c) {
     return (KxIsSqlWordChar(c) && !digit && c != u'$') || c == u'[';
 }
 
-} // namespace
-
-QString KxSqlCodeText(QStringView text) {
-    QString code = text.toString();
+// Calls `visit` with each literal and comment of `text` in order (begin, end, whether it is
+// a literal) until it answers false.
+template <class Visit> void ForEachLiteralOrComment(QStringView text, Visit visit) {
     qsizetype p = 0;
-    while (p < code.size()) {
+    while (p < text.size()) {
         bool literal = false;
         const qsizetype end = SkipLiteralOrComment(text, p, literal);
         if (end == p) {
             ++p;
             continue;
         }
-        std::fill(code.begin() + p, code.begin() + end, literal ? u'_' : u' ');
+        if (!visit(p, end, literal))
+            return;
         p = end;
     }
+}
+
+} // namespace
+
+QString KxSqlCodeText(QStringView text) {
+    QString code = text.toString();
+    ForEachLiteralOrComment(text, [&code](qsizetype begin, qsizetype end, bool literal) {
+        std::fill(code.begin() + begin, code.begin() + end, literal ? u'_' : u' ');
+        return true;
+    });
     return code;
 }
 
@@ -159,19 +169,12 @@ std::vector<TKxSqlParameterMarker> KxFindSqlParameterMarkers(QStringView text) {
 }
 
 bool KxHasBackslashInPlainLiteral(QStringView text) {
-    qsizetype p = 0;
-    while (p < text.size()) {
-        bool literal = false;
-        const qsizetype end = SkipLiteralOrComment(text, p, literal);
-        if (end == p) {
-            ++p;
-            continue;
-        }
-        if (literal && text[p] == u'\'' && text.mid(p, end - p).contains(u'\\'))
-            return true;
-        p = end;
-    }
-    return false;
+    bool found = false;
+    ForEachLiteralOrComment(text, [&](qsizetype begin, qsizetype end, bool literal) {
+        found = literal && text[begin] == u'\'' && text.mid(begin, end - begin).contains(u'\\');
+        return !found;
+    });
+    return found;
 }
 
 } // namespace kx
