@@ -104,7 +104,7 @@ bool TKxScriptDocument::AskToSaveChanges() {
     if (answer == id::Cancel)
         return false;
     if (answer == id::Yes)
-        Save();
+        return Save();
     return true;
 }
 
@@ -152,11 +152,36 @@ bool TKxScriptDocument::Load(const QString& fileName) {
     return true;
 }
 
-void TKxScriptDocument::Save() {
+bool TKxScriptDocument::Save() {
     if (m_fileName.isEmpty())
-        return;
+        return true;
+    // The check at window activation misses a change made while the window stayed active;
+    // written over unasked, the other program's work would be gone.
+    if (ChangedOnDisk()) {
+        const int answer = KxMessageBox(
+            Tr("The file \"%1\" has been changed by another program since it was loaded or "
+               "saved.\r\rYes writes the script over it, No loads the file instead (your edits "
+               "are dropped), Cancel does neither.")
+                .arg(m_fileName),
+            svWarning, mb::YesNoCancel);
+        if (answer == id::Cancel)
+            return false;
+        if (answer == id::No) {
+            m_modified = false;
+            Load(m_fileName);
+            return true;
+        }
+    }
     WriteTo(m_fileName);
     Changed();
+    return true;
+}
+
+bool TKxScriptDocument::ChangedOnDisk() const {
+    const QFileInfo info(m_fileName);
+    // A file that is gone is simply written again.
+    return m_fileTime.isValid() && info.exists() &&
+           (info.lastModified() != m_fileTime || info.size() != m_fileSize);
 }
 
 void TKxScriptDocument::SaveAs(const QString& fileName) {
@@ -217,7 +242,9 @@ void TKxScriptDocument::PlaceCallerText(const QString& text) {
 }
 
 void TKxScriptDocument::RememberFileTime() {
-    m_fileTime = LastWriteTime(m_fileName);
+    const QFileInfo info(m_fileName);
+    m_fileTime = info.lastModified();
+    m_fileSize = info.exists() ? info.size() : -1;
 }
 
 void TKxScriptDocument::CheckOutsideChange() {
@@ -226,7 +253,7 @@ void TKxScriptDocument::CheckOutsideChange() {
     const QDateTime now = LastWriteTime(m_fileName);
     if (!m_fileTime.isValid() || now <= m_fileTime)
         return;
-    m_fileTime = now;
+    RememberFileTime();
     const int answer = KxMessageBox(
         Tr("The file \"%1\" has been changed from outside this application\r\rReload the file?")
             .arg(m_fileName),

@@ -41,8 +41,11 @@ public:
     // stored unnamed script, unmodified, so nothing nameless is left to overwrite it. A file
     // that was not clean UTF-8 is loaded and then named in a warning saying what was done.
     bool Load(const QString& fileName);
-    // Writes the file; does nothing for the unnamed script.
-    void Save();
+    // Writes the file; does nothing for the unnamed script. When another program changed the
+    // file since it was loaded or saved (its time or size differ), asks first: Yes writes
+    // over it, No loads it (the edits are dropped), Cancel does neither. Answers false only
+    // when the user cancelled.
+    bool Save();
     // Writes the script to `fileName`, which it is from then on. A save that fails raises and
     // leaves the script the file it was.
     void SaveAs(const QString& fileName);
@@ -78,6 +81,8 @@ private:
     // Writes the text to `fileName` and makes that the script's file, unmodified.
     void WriteTo(const QString& fileName);
     void RememberFileTime();
+    // Whether the file on disk is no longer the one loaded or saved last.
+    bool ChangedOnDisk() const;
     void Changed();
 
     TCustomEditor& m_editor;
@@ -87,6 +92,7 @@ private:
     TKxScriptEncoding m_encoding = TKxScriptEncoding::Utf8;
     TKxLineBreak m_lineBreak = TKxLineBreak::LF;
     QDateTime m_fileTime;
+    qint64 m_fileSize = -1;
     bool m_modified = false;
     bool m_settingText = false;
     bool m_callerText = false;

@@ -265,6 +265,55 @@ TEST_P(MainWindowTest, AFileChangedOutsideIsReloadedOnRequestDroppingEdits) {
     EXPECT_EQ(box.Seen().size(), 1u);
 }
 
+// Save asks when another program changed the file since it was loaded or saved, also when
+// the window stayed active and its activation check never ran (Save used to write over the
+// change unasked): Cancel keeps both, No loads the file, Yes writes over it.
+TEST_P(MainWindowTest, SaveAsksBeforeWritingOverAnOutsideChange) {
+    const QString file = File("save-outside.sql");
+    WriteBytes(file, "SELECT 1;");
+    ASSERT_TRUE(window->LoadScript(file));
+    window->Editor().SetAllText(QStringLiteral("SELECT 'mine';"));
+    WriteBytes(file, "SELECT 'theirs';");
+    {
+        test::ScriptedMessageBox box({id::Cancel});
+        window->Actions().SaveScriptFile->trigger();
+        ASSERT_EQ(box.Seen().size(), 1u);
+        EXPECT_TRUE(box.Seen()[0].text.contains(QStringLiteral("another program")));
+        EXPECT_EQ(ReadBytes(file), QByteArray("SELECT 'theirs';"));
+        EXPECT_TRUE(window->Document().Modified());
+    }
+    // The same size written later is a change too; No loads it.
+    WriteBytes(file, "SELECT 'THEIRS';");
+    QFile touched(file);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    touched.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    touched.close();
+    {
+        test::ScriptedMessageBox box({id::No});
+        window->Actions().SaveScriptFile->trigger();
+        ASSERT_EQ(box.Seen().size(), 1u);
+        EXPECT_EQ(window->Editor().Text(), QStringLiteral("SELECT 'THEIRS';"));
+        EXPECT_FALSE(window->Document().Modified());
+    }
+    window->Editor().SetAllText(QStringLiteral("SELECT 'mine';"));
+    WriteBytes(file, "SELECT 'once more';");
+    {
+        test::ScriptedMessageBox box({id::Yes});
+        window->Actions().SaveScriptFile->trigger();
+        ASSERT_EQ(box.Seen().size(), 1u);
+        EXPECT_EQ(ReadBytes(file), QByteArray("SELECT 'mine';"));
+        EXPECT_FALSE(window->Document().Modified());
+    }
+    // Nothing changed outside: nothing is asked.
+    window->Editor().SetAllText(QStringLiteral("SELECT 'mine, later';"));
+    {
+        test::ScriptedMessageBox box;
+        window->Actions().SaveScriptFile->trigger();
+        EXPECT_TRUE(box.Seen().empty());
+        EXPECT_EQ(ReadBytes(file), QByteArray("SELECT 'mine, later';"));
+    }
+}
+
 TEST_P(MainWindowTest, TheNextStartRestoresConnectionScriptAndOpenResult) {
     ASSERT_TRUE(window->UseConnectionString(connectString));
     const QString file = File("restore.sql");
