@@ -127,11 +127,20 @@ QString KxFieldValueDisplayText(int dataType, const KxVariant& value) {
     case fdtTime:
         return KxDateTimeDisplayText(value.ToDouble(), true);
     case fdtDouble:
-    case fdtNumeric:
+    case fdtNumeric: {
         // The shortest text that reads back as the same double: every digit the database
         // holds (3.141592653589793, not 3.14159265358979), as psql and isql show it. It is
         // also several times faster to compute than a fixed count of significant digits.
-        return QLocale().toString(value.ToDouble(), 'g', QLocale::FloatingPointShortest);
+        // Written out in full as people read numbers (500000, not 5e+05; 0.0001) between
+        // 1e-5 and 1e16, without grouping so a column lines up and the text reads back;
+        // beyond that the exponent says more than a row of zeros.
+        const double number = value.ToDouble();
+        const double magnitude = std::abs(number);
+        const bool fixed = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e16);
+        QLocale locale;
+        locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+        return locale.toString(number, fixed ? 'f' : 'g', QLocale::FloatingPointShortest);
+    }
     default:
         return value.ToString();
     }

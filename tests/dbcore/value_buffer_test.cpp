@@ -326,6 +326,22 @@ TEST(ValueBufferTest, NumbersAndTruthFollowTheLocale) {
     number->SetValue(KxVariant(0.1 + 0.2));
     EXPECT_EQ(KxFieldValueFromText(number->GetDisplayText(), fdtDouble).ToDouble(), 0.1 + 0.2)
         << "the text reads back as the same value";
+    // Written out as people read numbers between 1e-5 and 1e16, without grouping; with the
+    // exponent beyond.
+    const std::pair<double, const char*> shown[] = {{500000.0, "500000"},
+                                                    {0.0001, "0.0001"},
+                                                    {1234567.5, "1234567.5"},
+                                                    {-2.5e15, "-2500000000000000"},
+                                                    {0.0, "0"},
+                                                    {1e16, "1E+16"},
+                                                    {1.5e-6, "1.5E-06"},
+                                                    {123456789012.25, "123456789012.25"}};
+    for (const auto& [value, text] : shown) {
+        number->SetValue(KxVariant(value));
+        EXPECT_EQ(number->GetDisplayText(), QString::fromLatin1(text)) << text;
+        EXPECT_EQ(KxFieldValueFromText(number->GetDisplayText(), fdtDouble).ToDouble(), value)
+            << text;
+    }
 }
 
 // ---- Texts typed by the user
