@@ -244,6 +244,15 @@ TEST_P(MainWindowTest, AFailedSaveIsShownAndLeavesTheFileTheScriptAndItsNameAsTh
     EXPECT_EQ(ReadBytes(file), edited.toUtf8()) << "saved once the fault is gone";
 }
 
+// Gives `file` a modification time a few seconds ahead, as another program writing it later
+// would: a change within the same instant is no change to the time.
+bool TouchLater(const QString& file) {
+    QFile touched(file);
+    return touched.open(QIODevice::ReadWrite) &&
+           touched.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                               QFileDevice::FileModificationTime);
+}
+
 TEST_P(MainWindowTest, AFileChangedOutsideIsReloadedOnRequestDroppingEdits) {
     const QString file = File("outside.sql");
     WriteBytes(file, "SELECT 1;");
@@ -251,10 +260,7 @@ TEST_P(MainWindowTest, AFileChangedOutsideIsReloadedOnRequestDroppingEdits) {
     window->Editor().SetAllText(QStringLiteral("SELECT 'unsaved';"));
     ASSERT_TRUE(window->Document().Modified());
     WriteBytes(file, "SELECT 'from outside';");
-    QFile touched(file);
-    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-    touched.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
-    touched.close();
+    ASSERT_TRUE(TouchLater(file));
     test::ScriptedMessageBox box({id::Yes});
     window->Document().CheckOutsideChange();
     ASSERT_EQ(box.Seen().size(), 1u) << "only the reload question, not the save question";
@@ -284,10 +290,7 @@ TEST_P(MainWindowTest, SaveAsksBeforeWritingOverAnOutsideChange) {
     }
     // The same size written later is a change too; No loads it.
     WriteBytes(file, "SELECT 'THEIRS';");
-    QFile touched(file);
-    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-    touched.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
-    touched.close();
+    ASSERT_TRUE(TouchLater(file));
     {
         test::ScriptedMessageBox box({id::No});
         window->Actions().SaveScriptFile->trigger();
