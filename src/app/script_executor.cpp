@@ -228,6 +228,9 @@ void TKxScriptExecutor::ExecuteSqlStatement(const QString& rawText, bool inScrip
             return;
         }
 
+        // The time the user spent on the question is no execution time.
+        if (!names.isEmpty())
+            m_startTime = Now();
         const int kind = GetSQLStatementKind(text);
         logged = m_log.LogStatement(kind, text, ParameterValuesText(names));
         if (!AutoCommit() && m_connection->TransactionCount() == 0) {
