@@ -220,7 +220,7 @@ void TMainWindow::BuildLayout() {
     const int top = static_cast<int>(std::clamp(ratio, 0.05, 0.95) * total);
     m_splitter->setSizes({top, total - top});
 
-    for (int panel = 0; panel < 4; ++panel) {
+    for (int panel = 0; panel < 5; ++panel) {
         m_statusPanels[panel] = new QLabel(statusBar());
         m_statusPanels[panel]->setMinimumWidth(panel == 0 ? 130 : panel == 1 ? 150 : 170);
         statusBar()->addWidget(m_statusPanels[panel]);
@@ -308,6 +308,9 @@ void TMainWindow::WireExecution() {
     };
     m_resultSet->OnAfterOperation = [this](TKxOdbcRecordsetBase*, int operation) {
         m_executor->ResultSetAfterOperation(operation);
+        // A row written in manual commit opens a transaction: Commit and Rollback follow it.
+        if (operation == roApplyChanges || operation == roDelete)
+            RefreshActions();
         // A title click rewrites the ORDER BY and runs the query again: show what runs.
         if (operation == roReExecuteStatement)
             m_editSql->setText(TKxScriptExecutor::SqlLineText(m_resultSet->SQL().GetAsString()));
@@ -378,14 +381,8 @@ void TMainWindow::ConnectActions() {
             m_current->BeginTransaction();
         }
     });
-    on(m_actions.CommitTransaction, [this] {
-        if (m_current != nullptr)
-            m_current->CommitTransaction();
-    });
-    on(m_actions.RollbackTransaction, [this] {
-        if (m_current != nullptr)
-            m_current->RollbackTransaction();
-    });
+    on(m_actions.CommitTransaction, [this] { EndTransaction(true, true); });
+    on(m_actions.RollbackTransaction, [this] { EndTransaction(false, true); });
     on(m_actions.EditUndo, [this] { m_editor->Undo(); });
     on(m_actions.EditRedo, [this] { m_editor->Redo(); });
     on(m_actions.OpenScriptFile, [this] {
@@ -580,6 +577,7 @@ void TMainWindow::RefreshActions() {
         time.isEmpty() ? QStringLiteral("%1: ?").arg(Tr("SQL execution time")) : time);
     m_statusPanels[3]->setText(QStringLiteral("%1, %2").arg(
         KxScriptEncodingName(m_document->Encoding()), KxLineBreakName(m_document->LineBreak())));
+    m_statusPanels[4]->setText(TransactionStateText());
     m_scriptFileName->setText(m_document->FileName());
     UpdateTitle();
     if (executing && !m_elapsedTimer->isActive())
@@ -742,22 +740,51 @@ void TMainWindow::RebuildRecentMenus() {
 
 // ---- connections
 
-bool TMainWindow::AskAboutOpenTransaction() {
+bool TMainWindow::AskAboutOpenTransaction(bool readResultAgain) {
     if (m_current == nullptr || KxInSet(m_current->Attributes(), caAutoCommitTransactions) ||
         !m_current->Active() || m_current->TransactionCount() <= 0)
         return true;
     const int answer =
         KxMessageBox(Tr("The connection \"%1\" has an open transaction, do you want to commit the "
-                        "transaction?\r\rYes -> Commit Chnages\rNo  -> Rollback Changes\r")
+                        "transaction?\r\rYes -> Commit Changes\rNo  -> Rollback Changes\r")
                          .arg(KxConnectionDisplayName(m_current)),
                      svConfirm, mb::YesNoCancel);
     if (answer == id::Cancel)
         return false;
-    if (answer == id::Yes)
+    EndTransaction(answer == id::Yes, readResultAgain);
+    return true;
+}
+
+void TMainWindow::EndTransaction(bool commit, bool readResultAgain) {
+    if (m_current == nullptr)
+        return;
+    const bool ownResult = m_resultSet->Active() && m_resultSet->ODBCConnection() == m_current;
+    if (ownResult && KxIsModifyingState(m_resultSet->GetRecordsetState())) {
+        // A failed apply raises here and the transaction stays open: nothing typed is lost.
+        if (commit)
+            m_resultSet->ExecuteOperation(roApplyChanges, nullptr);
+        else
+            m_resultSet->ExecuteOperation(roCancelChanges, nullptr);
+    }
+    if (commit)
         m_current->CommitTransaction();
     else
         m_current->RollbackTransaction();
-    return true;
+    // The rows shown were read inside the transaction: after a rollback some are gone or
+    // differ, and editing one would fail. A result a statement other than a query returned
+    // cannot be read again without running that statement (and its writes) again: it stays
+    // as it was returned.
+    if (readResultAgain && ownResult && m_resultSet->Active() && !m_resultSet->AdoptedResult())
+        m_resultSet->ReExecute(true, true);
+}
+
+QString TMainWindow::TransactionStateText() const {
+    if (m_current == nullptr)
+        return {};
+    if (KxInSet(m_current->Attributes(), caAutoCommitTransactions))
+        return Tr("Auto-commit");
+    return m_current->TransactionCount() > 0 ? Tr("Manual commit: transaction open")
+                                             : Tr("Manual commit");
 }
 
 bool TMainWindow::SetCurrentConnection(int index) {
@@ -815,7 +842,7 @@ void TMainWindow::Disconnect() {
 }
 
 void TMainWindow::ToggleAutoCommit() {
-    if (m_current == nullptr || !AskAboutOpenTransaction())
+    if (m_current == nullptr || !AskAboutOpenTransaction(true))
         return;
     m_current->SetAttributes(m_current->Attributes() ^ KxSetOf(caAutoCommitTransactions));
 }

@@ -144,8 +144,15 @@ private:
     void WireExecution();
     void UpdateTitle();
     void RebuildRecentMenus();
-    // The question before the current connection's transaction ends: false for Cancel.
-    bool AskAboutOpenTransaction();
+    // The question before the current connection's transaction ends: false for Cancel. With
+    // `readResultAgain` the result stays open afterwards and is read again.
+    bool AskAboutOpenTransaction(bool readResultAgain = false);
+    // Commits or rolls back the current connection's transaction, then (with
+    // `readResultAgain`) reads the result again so the grid shows what the database now
+    // holds. A row being typed is applied before a commit and dropped before a rollback.
+    void EndTransaction(bool commit, bool readResultAgain);
+    // The auto-commit state and whether work waits for Commit or Rollback.
+    QString TransactionStateText() const;
     bool CanCloseWindow();
     void RunGuarded(const std::function<void()>& step);
     // The Parameters question before a statement with :name markers runs; false: cancelled.
@@ -180,7 +187,7 @@ private:
     TKxOdbcRecordset* m_resultSet = nullptr;
     TKxReportDlg* m_report = nullptr;
     // Statements, modified, execution time, and the script file's encoding and line breaks.
-    QLabel* m_statusPanels[4] = {};
+    QLabel* m_statusPanels[5] = {};
 
     std::unique_ptr<TKxPageWindows> m_pageWindows;
     std::unique_ptr<TKxScriptStatements> m_statements;

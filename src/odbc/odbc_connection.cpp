@@ -156,6 +156,19 @@ void TKxOdbcConnection::SetAttributes(TOdbcConnectionAttributes value) {
         SetODBCCaseSensitiveCatalogNames();
 }
 
+void TKxOdbcConnection::BeforeTransactionWrite() {
+    if (!Active() || KxInSet(m_attributes, caAutoCommitTransactions) || TransactionCount() > 0 ||
+        !DriverTraits().positionedWritesOpenNoTransaction)
+        return;
+    // The driver opens its transaction when it runs a statement: one that reads nothing.
+    ExecuteDirect(QStringLiteral("SELECT 1"));
+}
+
+void TKxOdbcConnection::CountWorkInTransaction() {
+    if (Active() && !KxInSet(m_attributes, caAutoCommitTransactions) && TransactionCount() == 0)
+        BeginTransaction();
+}
+
 void TKxOdbcConnection::SetODBCEnvironment(TKxOdbcEnvironment* value) {
     if (value == m_environment)
         return;

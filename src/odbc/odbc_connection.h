@@ -166,6 +166,13 @@ public:
     TOdbcTranslateProperties& TranslateProperties() { return *m_translate; }
     void SetTranslateProperties(const TOdbcTranslateProperties& value);
 
+    // A write made outside a counted transaction (a row applied or deleted in a grid) opens
+    // one on the server when auto-commit is off: it is counted here, so that Commit, Rollback
+    // and the question before the session ends know of it. Nothing to do with auto-commit on.
+    // BeforeTransactionWrite comes first and makes sure the driver has the transaction open.
+    void BeforeTransactionWrite();
+    void CountWorkInTransaction();
+
     // Copies every setting of `source`; closes this connection first.
     void Assign(const TKxOdbcConnection& source);
 

@@ -68,6 +68,7 @@ TKxOdbcDriverTraits KxReadDriverTraits(SQLHDBC connection, IKxUnknown* object) {
     traits.integerColumnsHold64Bits = sqlite;
     traits.setPosWritesEveryBoundColumn = sqlite;
     traits.binaryTextOrder = sqlite;
+    traits.positionedWritesOpenNoTransaction = sqlite;
     const auto dbms = [&traits](const char* name) {
         return traits.dbmsName.contains(QLatin1String(name), Qt::CaseInsensitive);
     };

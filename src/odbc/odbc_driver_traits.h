@@ -38,6 +38,10 @@ struct TKxOdbcDriverTraits {
     bool integerColumnsHold64Bits = false;
     // A driver that writes every bound column on SQLSetPos, modified or not.
     bool setPosWritesEveryBoundColumn = false;
+    // A driver whose positioned writes (SQLSetPos) do not open the transaction that its
+    // statements open in manual commit (SQLite3's): a grid edit made before any statement of
+    // the transaction would be stored at once, out of reach of Rollback.
+    bool positionedWritesOpenNoTransaction = false;
     // A driver whose ORDER BY sorts text by its bytes unless told otherwise (SQLite3's
     // default BINARY collation); elsewhere the order is the database's collation.
     bool binaryTextOrder = false;

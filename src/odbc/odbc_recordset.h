@@ -248,6 +248,9 @@ protected:
     void InternalApplyChanges();
     // One positioned update or insert with the current values, long values included.
     void SetPosWithData(SQLUSMALLINT operation);
+    // Tells the connection that a row was written, which opens a transaction in manual
+    // commit.
+    void CountWrite();
     void CreateFields();
     // The only place that fetches: one fetch in `orientation`, the new position, and (with
     // `notify`) the position-change notifications around it.

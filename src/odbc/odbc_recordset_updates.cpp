@@ -144,6 +144,11 @@ void TKxOdbcRecordsetBase::InternalApplyChanges() {
     }
 }
 
+void TKxOdbcRecordsetBase::CountWrite() {
+    if (TKxOdbcConnection* connection = ODBCConnection())
+        connection->CountWorkInTransaction();
+}
+
 void TKxOdbcRecordsetBase::PrepareExactSetPos(bool inserting) {
     for (const auto& field : m_allFields)
         field->CurrentBuffer().PrepareExactForSetPos(inserting,
@@ -164,6 +169,8 @@ void TKxOdbcRecordsetBase::SetPosWithData(SQLUSMALLINT operation) {
             for (const auto& field : m_allFields)
                 field->CurrentBuffer().PrepareForSetPos();
         }
+        if (TKxOdbcConnection* connection = ODBCConnection())
+            connection->BeforeTransactionWrite();
         m_rowStatus = 0;
         rc = SQLSetPos(statement, 1, operation, SQL_LOCK_NO_CHANGE);
         while (rc == SQL_NEED_DATA) {
@@ -181,6 +188,7 @@ void TKxOdbcRecordsetBase::SetPosWithData(SQLUSMALLINT operation) {
         }
         CheckOdbcResult(rc, this, kApplyRoutine);
         CheckRowChanged(rc, kApplyRoutine);
+        CountWrite();
     } catch (...) {
         // A driver still waiting for long data must be told the update is off.
         if (rc == SQL_NEED_DATA)
@@ -197,10 +205,13 @@ void TKxOdbcRecordsetBase::Delete() {
     const QString routine = QStringLiteral("Delete");
     TKxTempCursor waitCursor;
     BeforeOperation(roDelete, nullptr);
+    if (TKxOdbcConnection* connection = ODBCConnection())
+        connection->BeforeTransactionWrite();
     m_rowStatus = 0;
     const SQLRETURN rc = SQLSetPos(OdbcHandle(), 1, SQL_DELETE, SQL_LOCK_NO_CHANGE);
     CheckOdbcResult(rc, this, routine);
     CheckRowChanged(rc, routine);
+    CountWrite();
     if (Scrollable() && m_countStrategies != 0 && m_recordCount >= 0)
         m_recordCount = std::max(0, m_recordCount - 1);
     AfterOperation(roDelete, nullptr);

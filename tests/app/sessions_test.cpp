@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLineEdit>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -165,6 +166,100 @@ TEST_P(SessionTest, WorkInAnOpenSessionIsAskedAboutBeforeTheSessionEnds) {
     }
     window.reset();
     EXPECT_EQ(Read(QStringLiteral("SELECT count(*) FROM kept")), QStringLiteral("2"));
+}
+
+// A row changed in the grid with auto-commit off is work of the transaction like a script's
+// statement: it waits for Commit or Rollback, is asked about before the session ends, and
+// the grid shows what the database holds once the transaction has ended.
+TEST_P(SessionTest, AGridEditInManualCommitIsWorkThatWaitsForCommitOrRollback) {
+    ASSERT_TRUE(window->UseConnectionString(connectString));
+    RunOneByOne(QStringLiteral("CREATE TABLE kept (id INTEGER PRIMARY KEY, v VARCHAR(20));\n"
+                               "INSERT INTO kept VALUES (1, 'stored');"));
+    EXPECT_EQ(window->StatusText(4), QStringLiteral("Auto-commit"));
+    RunOneByOne(QStringLiteral("SELECT id, v FROM kept;"));
+    window->Actions().Autocommit->trigger();
+    EXPECT_EQ(window->StatusText(4), QStringLiteral("Manual commit"))
+        << "nobody works in manual commit without seeing it";
+    TKxOdbcConnection* connection = window->CurrentConnection();
+    const auto editFirstRow = [&](const QString& text) {
+        TKxIDataGrid& grid = window->Grid();
+        grid.SetFocusedColumn(1);
+        grid.OpenEditor();
+        ASSERT_TRUE(grid.EditorVisible());
+        grid.Editor()->setText(text);
+        grid.CommitEditor();
+        window->ResultSet().ExecuteOperation(roApplyChanges, nullptr);
+        QCoreApplication::processEvents();
+    };
+    const auto stored = [&] { return Read(QStringLiteral("SELECT v FROM kept WHERE id = 1")); };
+    const auto commitEnabled = [&] {
+        return window->Actions().CommitTransaction->isEnabled() &&
+               window->Actions().RollbackTransaction->isEnabled();
+    };
+
+    // A result read in auto-commit and edited after the switch.
+    editFirstRow(QStringLiteral("rolled back"));
+    EXPECT_EQ(stored(), QStringLiteral("stored")) << "not visible to another session yet";
+    window->Actions().RollbackTransaction->trigger();
+    EXPECT_EQ(stored(), QStringLiteral("stored"));
+
+    // The query itself counts as the transaction's work; once committed, nothing waits.
+    RunOneByOne(QStringLiteral("SELECT id, v FROM kept;"));
+    window->Actions().CommitTransaction->trigger();
+    ASSERT_EQ(connection->TransactionCount(), 0);
+    ASSERT_FALSE(commitEnabled());
+
+    editFirstRow(QStringLiteral("rolled back"));
+    EXPECT_EQ(connection->TransactionCount(), 1);
+    EXPECT_TRUE(commitEnabled()) << "the grid's write is counted";
+    EXPECT_EQ(window->StatusText(4), QStringLiteral("Manual commit: transaction open"));
+    EXPECT_EQ(stored(), QStringLiteral("stored")) << "not visible to another session yet";
+
+    // Rollback from the toolbar: the grid is read again and shows the stored row, which can
+    // be edited again.
+    window->Actions().RollbackTransaction->trigger();
+    EXPECT_FALSE(commitEnabled());
+    EXPECT_EQ(FirstRow(), (QStringList{QStringLiteral("1"), QStringLiteral("stored")}));
+    EXPECT_EQ(stored(), QStringLiteral("stored"));
+    editFirstRow(QStringLiteral("committed"));
+    EXPECT_EQ(FirstRow(), (QStringList{QStringLiteral("1"), QStringLiteral("committed")}));
+    window->Actions().CommitTransaction->trigger();
+    EXPECT_EQ(stored(), QStringLiteral("committed"));
+    EXPECT_EQ(FirstRow(), (QStringList{QStringLiteral("1"), QStringLiteral("committed")}));
+
+    // Closing the window asks: Cancel keeps it open with the work, No rolls back.
+    editFirstRow(QStringLiteral("asked, then dropped"));
+    {
+        test::ScriptedMessageBox box({id::Cancel});
+        EXPECT_FALSE(Close());
+        ASSERT_EQ(box.Seen().size(), 1u);
+        EXPECT_TRUE(box.Seen()[0].text.contains(QStringLiteral("has an open transaction")));
+    }
+    EXPECT_EQ(connection->TransactionCount(), 1);
+    {
+        test::ScriptedMessageBox box({id::No});
+        EXPECT_TRUE(Close());
+        EXPECT_EQ(box.Seen().size(), 1u);
+    }
+    NewWindow();
+    EXPECT_EQ(stored(), QStringLiteral("committed"));
+
+    // A new window on the same database, a deleted row: Yes on closing commits it.
+    ASSERT_TRUE(window->UseConnectionString(connectString));
+    window->Actions().Autocommit->trigger();
+    RunOneByOne(QStringLiteral("SELECT id, v FROM kept;"));
+    window->Actions().CommitTransaction->trigger();
+    window->ResultSet().ExecuteOperation(roDelete, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(commitEnabled()) << "a deleted row is counted too";
+    EXPECT_EQ(Read(QStringLiteral("SELECT count(*) FROM kept")), QStringLiteral("1"));
+    {
+        test::ScriptedMessageBox box({id::Yes});
+        EXPECT_TRUE(Close());
+        EXPECT_EQ(box.Seen().size(), 1u);
+    }
+    window.reset();
+    EXPECT_EQ(Read(QStringLiteral("SELECT count(*) FROM kept")), QStringLiteral("0"));
 }
 
 KX_INSTANTIATE_DRIVER_TESTS(SessionTest);
