@@ -742,7 +742,18 @@ void TMainWindow::RebuildRecentMenus() {
 
 bool TMainWindow::AskAboutOpenTransaction(bool readResultAgain) {
     if (m_current == nullptr || KxInSet(m_current->Attributes(), caAutoCommitTransactions) ||
-        !m_current->Active() || m_current->TransactionCount() <= 0)
+        !m_current->Active())
+        return true;
+    // A row still being typed would be applied when the result closes, after the question,
+    // and rolled back unasked with the session: it becomes work of the transaction first. A
+    // value the row cannot take raises here and nothing ends.
+    if (m_resultSet->Active() && m_resultSet->ODBCConnection() == m_current) {
+        if (m_grid->EditorVisible())
+            m_grid->CommitEditor();
+        if (KxIsModifyingState(m_resultSet->GetRecordsetState()))
+            m_resultSet->ExecuteOperation(roApplyChanges, nullptr);
+    }
+    if (m_current->TransactionCount() <= 0)
         return true;
     const int answer =
         KxMessageBox(Tr("The connection \"%1\" has an open transaction, do you want to commit the "

@@ -227,6 +227,23 @@ TEST_P(SessionTest, AGridEditInManualCommitIsWorkThatWaitsForCommitOrRollback) {
     EXPECT_EQ(stored(), QStringLiteral("committed"));
     EXPECT_EQ(FirstRow(), (QStringList{QStringLiteral("1"), QStringLiteral("committed")}));
 
+    // A row typed but not yet applied when the window closes is asked about too.
+    window->Grid().SetFocusedColumn(1);
+    window->Grid().OpenEditor();
+    window->Grid().Editor()->setText(QStringLiteral("typed at the end"));
+    {
+        test::ScriptedMessageBox box({id::Yes});
+        EXPECT_TRUE(Close());
+        EXPECT_EQ(box.Seen().size(), 1u);
+    }
+    NewWindow();
+    EXPECT_EQ(stored(), QStringLiteral("typed at the end"));
+    ASSERT_TRUE(window->UseConnectionString(connectString));
+    window->Actions().Autocommit->trigger();
+    connection = window->CurrentConnection();
+    RunOneByOne(QStringLiteral("SELECT id, v FROM kept;"));
+    window->Actions().CommitTransaction->trigger();
+
     // Closing the window asks: Cancel keeps it open with the work, No rolls back.
     editFirstRow(QStringLiteral("asked, then dropped"));
     {
@@ -242,7 +259,7 @@ TEST_P(SessionTest, AGridEditInManualCommitIsWorkThatWaitsForCommitOrRollback) {
         EXPECT_EQ(box.Seen().size(), 1u);
     }
     NewWindow();
-    EXPECT_EQ(stored(), QStringLiteral("committed"));
+    EXPECT_EQ(stored(), QStringLiteral("typed at the end"));
 
     // A new window on the same database, a deleted row: Yes on closing commits it.
     ASSERT_TRUE(window->UseConnectionString(connectString));
