@@ -274,4 +274,46 @@ expected_n=$(sql 'SELECT count(*) FROM products WHERE product_id > 100')
 focus "$main"
 xdotool key ctrl+q
 wait_exit || fail "the program did not end on Ctrl+Q"
+
+# ---- fourth start, from new settings: a grid edit with auto-commit off is held back until
+# the question on quitting commits it.
+export KX_SETTINGS_FILE="$work/Manual.PRS"
+commit_script="$work/commit.sql"
+printf '%s\n' "SELECT product_id, name, price FROM products ORDER BY product_id;" >"$commit_script"
+name_before=$(sql 'SELECT name FROM products WHERE product_id = 1')
+"$program" "$commit_script" &
+pid=$!
+main=$(wait_window '^Kx - Querolt - \[No DB Connection\]$') || fail "the main window did not appear"
+focus "$main"
+xdotool key alt+d
+sleep 0.3
+xdotool key Return
+dialog=$(wait_window '^Select ODBC Data Source$') || fail "no connection dialog"
+focus "$dialog"
+xdotool type --delay 5 "Driver=SQLite3;Database=$work/demo.db;"
+xdotool key Return
+wait_window '^Kx - Querolt - \[demo\.db\]$' >/dev/null || fail "the demo connection is not current"
+focus "$main"
+xdotool key ctrl+e
+sleep 1
+# The toolbar's Auto Commit button switches it off.
+autocommit_x=761 toolbar_y=37
+click "$autocommit_x" "$toolbar_y"
+click "$name_x" "$row1_y"
+xdotool type --delay 5 "Held back"
+xdotool key Return
+sleep 0.3
+xdotool key Down
+sleep 0.5
+import -window root "$out/journey-manual-commit.png"
+[ "$(sql 'SELECT name FROM products WHERE product_id = 1')" = "$name_before" ] ||
+  fail "the edit was stored before Commit: $(sql 'SELECT name FROM products WHERE product_id = 1')"
+xdotool key ctrl+q
+question=$(wait_window '^Confirm$') || fail "no question about the open transaction on quitting"
+import -window root "$out/journey-commit-question.png"
+focus "$question"
+xdotool key Return
+wait_exit || fail "the program did not end after the transaction question"
+[ "$(sql 'SELECT name FROM products WHERE product_id = 1')" = "Held back" ] ||
+  fail "Yes to the question did not commit the edit: $(sql 'SELECT name FROM products WHERE product_id = 1')"
 echo "journey: passed; screenshots in $out"
