@@ -14,8 +14,9 @@ packages=(
   libicu-dev
   # ODBC driver manager and the two real drivers the tests use
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql
-  # test database server and the sqlite3 shell (demo database, benchmarks)
-  postgresql postgresql-client sqlite3
+  # test database servers and the sqlite3 shell (demo database, benchmarks); MariaDB's server
+  # runs only as a throwaway instance of the tests, with its ODBC driver
+  postgresql postgresql-client sqlite3 mariadb-server mariadb-client odbc-mariadb
   # compression and the password cipher
   zlib1g-dev libssl-dev
   # tests and benchmarks; clang with its libFuzzer and sanitizer runtimes for the fuzz targets
