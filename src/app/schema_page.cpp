@@ -112,7 +112,7 @@ void TKxODBCSchemaTreeFrame::BuildContextMenu() {
         return action;
     };
     item(Tr("Close Page"), [this] { ClosePageAndForgetSchema(); });
-    item(Tr("Cllose All Pages"), [this] {
+    item(Tr("Close All Pages"), [this] {
         if (TKxPageDockForm* window = Window())
             window->CloseAllPages();
     });

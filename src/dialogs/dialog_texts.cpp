@@ -165,7 +165,7 @@ QString CursorOriginLabel() {
     return Tr("Cursor Origin:");
 }
 QString TransactionIsolationLabel() {
-    return Tr("Tansaction Isolation:");
+    return Tr("Transaction Isolation:");
 }
 QString UsernameLabel() {
     return Tr("Username:");

@@ -64,7 +64,7 @@ QString QtVersionRow();
 QString SelectDataSourceCaption(); // "Select ODBC Data Source"
 QString DataSourceNameLabel();     // "Data Source Name:"
 QString CursorOriginLabel();
-QString TransactionIsolationLabel(); // "Tansaction Isolation:" (sic, as users know it)
+QString TransactionIsolationLabel(); // "Transaction Isolation:"
 QString UsernameLabel();
 QString PasswordLabel();
 QString LoginTimeoutLabel();

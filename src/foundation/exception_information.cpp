@@ -17,7 +17,7 @@ QString OrQuestionMark(const QString& text) {
 } // namespace
 
 TKxExceptionInformation::TKxExceptionInformation(const std::exception* exception) {
-    m_message = Tr("No exception information assgined");
+    m_message = Tr("No exception information assigned");
     m_address = exception;
     if (exception == nullptr)
         return;
@@ -50,7 +50,7 @@ QString KxBuildExceptionText(IKxExceptionInformation* info, bool detailed) {
         info != nullptr ? reinterpret_cast<quintptr>(info->GetExceptionAddress()) : 0;
 
     QString text;
-    text += Tr("Exeption in Application") + QStringLiteral(": %1").arg(program) +
+    text += Tr("Exception in Application") + QStringLiteral(": %1").arg(program) +
             QStringLiteral("\r\n\r\n");
     text += Tr("Exception Class") +
             QStringLiteral(": %1").arg(field(&IKxExceptionInformation::GetExceptionClassName)) +

@@ -35,7 +35,7 @@ KxHResult TKxOdbcField::AccessValueBuffer(int access, const KxInterfaceId& iid,
     if (access == vbaWrite) {
         AutoEdit();
         if (!KxIsModifyingState(m_row->RowState()))
-            KxRaise(QCoreApplication::translate("KxDbCore", "Not in Udatable State"), routine,
+            KxRaise(QCoreApplication::translate("KxDbCore", "Not in Updatable State"), routine,
                     KxObjectDescription(this));
     }
     if (access == vbaRead || !KxIsLargeKind(GetDataType())) {

@@ -202,7 +202,7 @@ TEST_F(DbFieldTest, WritingOutsideAModifyingStateNeedsAutoEdit) {
         name.SetValue(KxVariant(QStringLiteral("x")));
         FAIL() << "a browsing record was written";
     } catch (const EKxException& e) {
-        EXPECT_EQ(e.GetMessage(), QStringLiteral("Not in Udatable State"));
+        EXPECT_EQ(e.GetMessage(), QStringLiteral("Not in Updatable State"));
         EXPECT_EQ(e.GetRoutineName(), QStringLiteral("SetValue"));
     }
     EXPECT_TRUE(recordset.changed.isEmpty());

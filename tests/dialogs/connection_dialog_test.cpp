@@ -107,7 +107,7 @@ TEST_F(ConnectionDialogTest, ShowsThePropertiesAndWritesThemBackOnlyOnOk) {
         QStringList labels;
         for (QLabel* label : dialog.findChildren<QLabel*>())
             labels << label->text();
-        for (const char* text : {"Data Source Name:", "Cursor Origin:", "Tansaction Isolation:",
+        for (const char* text : {"Data Source Name:", "Cursor Origin:", "Transaction Isolation:",
                                  "Username:", "Password:", "Login Timeout:", "Statement Timeout:"})
             EXPECT_EQ(labels.count(QLatin1String(text)), 1) << text;
         EXPECT_EQ(labels.count(QStringLiteral("[s]  0 = Infinite")), 2);

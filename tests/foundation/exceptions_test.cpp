@@ -203,7 +203,7 @@ TEST(ExceptionInformationTest, SnapshotsOwnAndForeignExceptions) {
     EXPECT_TRUE(other->GetRoutineName().isEmpty());
 
     auto none = KxMake<TKxExceptionInformation>();
-    EXPECT_EQ(none->GetMessage(), QStringLiteral("No exception information assgined"));
+    EXPECT_EQ(none->GetMessage(), QStringLiteral("No exception information assigned"));
 }
 
 TEST(ExceptionInformationTest, BuildsPlainAndDetailedTexts) {
@@ -217,7 +217,7 @@ TEST(ExceptionInformationTest, BuildsPlainAndDetailedTexts) {
     const QString detailed = KxBuildExceptionText(info.get(), true);
     const QStringList lines = detailed.split(QStringLiteral("\r\n"));
     ASSERT_GE(lines.size(), 12);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Exeption in Application: FOUNDATION_TEST")));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Exception in Application: FOUNDATION_TEST")));
     EXPECT_EQ(lines[2], QStringLiteral("Exception Class: EKxException"));
     EXPECT_EQ(lines[3], QStringLiteral("Severity Level: Error"));
     EXPECT_EQ(lines[4], QStringLiteral("Object Name: <nil>"));
