@@ -115,9 +115,12 @@ if command -v mariadb-install-db >/dev/null && [ -x /usr/sbin/mariadbd ] && [ -n
     --log-error="$maria_dir/mariadb.log")
   maria_start() {
     /usr/sbin/mariadbd "${maria_args[@]}" --port="$1" >/dev/null 2>&1 &
+    local server=$!
+    # Killed at the end without a word from the shell.
+    disown "$server"
     for _ in $(seq 1 300); do
       [ -S "$maria_sock" ] && port_in_use "$1" && return 0
-      kill -0 $! 2>/dev/null || return 1
+      kill -0 "$server" 2>/dev/null || return 1
       sleep 0.1
     done
     return 1

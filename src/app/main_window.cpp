@@ -722,8 +722,12 @@ void TMainWindow::EditDefaultRecordsetProperties() {
 void TMainWindow::RebuildRecentMenus() {
     QMenu* scripts = m_actions.RecentScriptFiles;
     scripts->clear();
+    // An "&" in a name is shown, not taken as the mark of a shortcut letter.
+    const auto shown = [](QString text) {
+        return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    };
     for (const QString& file : m_document->RecentFiles()) {
-        QAction* item = scripts->addAction(file);
+        QAction* item = scripts->addAction(shown(file));
         connect(item, &QAction::triggered, this,
                 [this, file] { RunGuarded([&] { LoadScript(file); }); });
     }
@@ -732,7 +736,8 @@ void TMainWindow::RebuildRecentMenus() {
     for (int index = 0; index < m_connections.Count(); ++index) {
         if (m_connections.At(index) == m_current)
             continue;
-        QAction* item = connections->addAction(KxConnectionDisplayName(m_connections.At(index)));
+        QAction* item =
+            connections->addAction(shown(KxConnectionDisplayName(m_connections.At(index))));
         connect(item, &QAction::triggered, this,
                 [this, index] { RunGuarded([&] { SetCurrentConnection(index); }); });
     }

@@ -270,7 +270,8 @@ QStringList TKxScriptDocument::RecentFiles() const {
     QStringList files;
     for (int index = 0; index < history.Count(); ++index) {
         const QString file = history.Item(index);
-        if (!file.isEmpty() && file.compare(m_fileName, Qt::CaseInsensitive) != 0)
+        // File names differ by case here: R.sql and r.sql are two scripts.
+        if (!file.isEmpty() && file != m_fileName)
             files.append(file);
     }
     return files;

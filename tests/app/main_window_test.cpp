@@ -160,10 +160,24 @@ TEST_P(MainWindowTest, ScriptFilesLoadSaveAndComeBackByteForByte) {
     EXPECT_EQ(window->StatusText(1), QStringLiteral("Readonly"));
     EXPECT_TRUE(window->Editor().ReadOnly());
 
-    // The recent files hold each file once, newest first, without the loaded one (any case).
+    // The recent files hold each file once, newest first, without the loaded one.
     const QStringList recent = window->Document().RecentFiles();
-    EXPECT_FALSE(recent.contains(window->Document().FileName(), Qt::CaseInsensitive));
+    EXPECT_FALSE(recent.contains(window->Document().FileName()));
     EXPECT_TRUE(recent.contains(QFileInfo(latin).absoluteFilePath()));
+
+    // Names that differ by case are two files; an "&" in a name is shown as written.
+    const QString upper = File("R&D.sql");
+    const QString lower = File("r&d.sql");
+    WriteBytes(upper, "SELECT 'upper';");
+    WriteBytes(lower, "SELECT 'lower';");
+    ASSERT_TRUE(window->LoadScript(upper));
+    ASSERT_TRUE(window->LoadScript(lower));
+    EXPECT_TRUE(window->Document().RecentFiles().contains(upper));
+    QStringList items;
+    for (const QAction* item : window->Actions().RecentScriptFiles->actions())
+        items << item->text();
+    EXPECT_TRUE(items.contains(QString(upper).replace(QStringLiteral("&"), QStringLiteral("&&"))))
+        << items.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_P(MainWindowTest, AFailedLoadLeavesTheUnnamedScriptAndAMissingFileIsNamed) {
