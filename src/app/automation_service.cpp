@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 
 namespace kx {
 namespace {
@@ -45,15 +46,29 @@ void WriteFileAtomically(const QString& fileName, const QByteArray& contents) {
                QStringLiteral("KxRegisterAutomationServer"));
 }
 
-// A program path as an Exec line takes it: quoted when it holds blanks or quotes.
+// A program path as an Exec line takes it.
 QString ExecPath(const QString& path) {
-    if (!path.contains(QLatin1Char(' ')) && !path.contains(QLatin1Char('"')) &&
-        !path.contains(QLatin1Char('\\')))
+    // The characters the shell-like parsing of an Exec line reserves: a path with any of them
+    // is written in double quotes, inside which ", `, $ and \ take a backslash.
+    static const QString kReserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    if (std::none_of(path.begin(), path.end(), [](QChar c) { return kReserved.contains(c); }))
         return path;
-    QString quoted = path;
-    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    QString quoted;
+    for (const QChar c : path) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+            c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// A desktop entry reads its values as strings first, where a backslash is doubled, and takes
+// "%" as the start of a field code.
+QString DesktopExecPath(const QString& path) {
+    return ExecPath(path)
+        .replace(QLatin1Char('%'), QStringLiteral("%%"))
+        .replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
 }
 
 } // namespace
@@ -170,7 +185,8 @@ QString KxAutomationDesktopFile() {
 }
 
 void KxRegisterAutomationServer(const QString& programPath) {
-    const QString program = ExecPath(QFileInfo(programPath).absoluteFilePath());
+    const QString absolute = QFileInfo(programPath).absoluteFilePath();
+    const QString program = ExecPath(absolute);
     WriteFileAtomically(KxAutomationServiceFile(),
                         QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2 -automation\n")
                             .arg(QLatin1String(kxAutomationService), program)
@@ -181,7 +197,7 @@ void KxRegisterAutomationServer(const QString& programPath) {
                                        "sources\nExec=%1 %F\nIcon=kxquerolt\nTerminal=false\n"
                                        "Categories=Development;Database;\n"
                                        "MimeType=application/sql;text/x-sql;\n")
-                            .arg(program)
+                            .arg(DesktopExecPath(absolute))
                             .toUtf8());
 }
 

@@ -271,6 +271,20 @@ TEST(AutomationStartTest, SwitchesAreWholeWordsAndRegistrationWritesBothFiles) {
     EXPECT_TRUE(text.contains("Exec=\"/opt/my tools/kxquerolt\" -automation\n"))
         << text.toStdString();
     EXPECT_TRUE(QFile::exists(KxAutomationDesktopFile()));
+
+    // Quotes, backslashes, "$" and "%" reach the program as written: the bus reads the line
+    // as a shell would, the desktop entry unescapes its string and its field codes first.
+    KxRegisterAutomationServer(QStringLiteral("/opt/a \"b\"\\c$d%e/kxquerolt"));
+    const auto read = [](const QString& file) {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(read(KxAutomationServiceFile())
+                    .contains("Exec=\"/opt/a \\\"b\\\"\\\\c\\$d%e/kxquerolt\" -automation\n"))
+        << read(KxAutomationServiceFile()).toStdString();
+    EXPECT_TRUE(read(KxAutomationDesktopFile())
+                    .contains("Exec=\"/opt/a \\\\\"b\\\\\"\\\\\\\\c\\\\$d%%e/kxquerolt\" %F\n"))
+        << read(KxAutomationDesktopFile()).toStdString();
     KxUnregisterAutomationServer();
     EXPECT_FALSE(QFile::exists(KxAutomationServiceFile()));
     EXPECT_FALSE(QFile::exists(KxAutomationDesktopFile()));

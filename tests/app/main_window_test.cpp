@@ -583,4 +583,30 @@ TEST(ConnectionListTest, DatabasesWithTheSameFileNameAreTwoConnections) {
     EXPECT_EQ(list.SuccessorOf(0), -1);
 }
 
+// Entries are stored under their place's number: "10" must come back after "9", not after
+// "1".
+TEST(ConnectionListTest, TwelveStoredConnectionsComeBackInTheirOrder) {
+    QTemporaryDir dir;
+    TKxPersistentData store;
+    KxConfigureApplicationStore(store, QDir(dir.path()).filePath(QStringLiteral("t.PRS")));
+    TKxOdbcEnvironment environment;
+    QStringList stored;
+    {
+        TKxConnectionList list(environment);
+        for (int index = 0; index < 12; ++index) {
+            stored << QStringLiteral("Driver=SQLite3;Database=/data/db%1.db;").arg(index);
+            auto connection = list.Create();
+            connection->SetConnectionString(stored.back());
+            list.Add(std::move(connection));
+        }
+        list.Store(store);
+    }
+    TKxConnectionList loaded(environment);
+    loaded.Load(store);
+    QStringList order;
+    for (int index = 0; index < loaded.Count(); ++index)
+        order << loaded.At(index)->ConnectionString();
+    EXPECT_EQ(order, stored);
+}
+
 } // namespace
