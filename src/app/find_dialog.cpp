@@ -156,10 +156,11 @@ bool TKxFindDialog::FindNext() {
 bool TKxFindDialog::ReplaceOnce() {
     if (FindText().isEmpty())
         return false;
-    if (m_search.Replace(FindText(), ReplaceText(), Options()))
-        return true;
-    NotFound();
-    return false;
+    const TKxScriptSearch::TReplaced done = m_search.Replace(FindText(), ReplaceText(), Options());
+    // The last match replaced is no failure: only a search that found nothing at all says so.
+    if (!done.replaced && !done.nextFound)
+        NotFound();
+    return done.nextFound;
 }
 
 int TKxFindDialog::ReplaceAll() {

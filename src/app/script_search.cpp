@@ -2,7 +2,9 @@
 
 #include "editor/custom_editor.h"
 #include "editor/ranges.h"
+#include "foundation/exceptions.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace kx {
@@ -98,12 +100,23 @@ bool TKxScriptSearch::SelectionMatches(const QString& find, const TKxSearchOptio
            MatchesAt(m_editor.Text(), find, m_editor.SelStart() + 1, options);
 }
 
-bool TKxScriptSearch::Replace(const QString& find, const QString& replace,
-                              const TKxSearchOptions& options) {
+void TKxScriptSearch::CheckWritable() const {
+    // Keys, paste and drops refuse to change a read-only script; so does Replace.
+    if (m_editor.ReadOnly())
+        KxRaise(QCoreApplication::translate("KxScriptSearch",
+                                            "The script is read-only: nothing was replaced"),
+                QStringLiteral("Replace"), nullptr);
+}
+
+TKxScriptSearch::TReplaced TKxScriptSearch::Replace(const QString& find, const QString& replace,
+                                                    const TKxSearchOptions& options) {
+    TReplaced result;
     if (find.isEmpty())
-        return false;
+        return result;
+    CheckWritable();
     int resume = m_editor.SelStart() + 1;
     if (SelectionMatches(find, options)) {
+        result.replaced = true;
         const int at = resume;
         m_editor.ReplaceRangeText(m_editor.Selection(), replace);
         // The next search begins behind the inserted text: a replacement that contains the
@@ -113,11 +126,15 @@ bool TKxScriptSearch::Replace(const QString& find, const QString& replace,
     }
     TKxSearchOptions forward = options;
     forward.down = true;
-    return SearchFrom(resume, find, forward);
+    result.nextFound = SearchFrom(resume, find, forward);
+    return result;
 }
 
 int TKxScriptSearch::ReplaceAll(const QString& find, const QString& replace,
                                 const TKxSearchOptions& options) {
+    if (find.isEmpty())
+        return 0;
+    CheckWritable();
     QString text = m_editor.Text();
     const int start = m_editor.SelStart() + 1;
     const int count = KxReplaceAllText(text, find, replace, start, options);

@@ -34,12 +34,17 @@ public:
     // From after the selection (down) or before it (up); selects the match.
     bool Find(const QString& find, const TKxSearchOptions& options);
     // Replaces the selected match (when the selection is one) and selects the next match
-    // after the inserted text; false when there is no further match.
-    bool Replace(const QString& find, const QString& replace, const TKxSearchOptions& options);
-    // Every match from the selection on; answers how many.
+    // after the inserted text. A read-only script raises and stays as it is.
+    struct TReplaced {
+        bool replaced = false;  // the selection was a match and was replaced
+        bool nextFound = false; // a further match is selected
+    };
+    TReplaced Replace(const QString& find, const QString& replace, const TKxSearchOptions& options);
+    // Every match from the selection on; answers how many. A read-only script raises.
     int ReplaceAll(const QString& find, const QString& replace, const TKxSearchOptions& options);
 
 private:
+    void CheckWritable() const;
     bool SelectionMatches(const QString& find, const TKxSearchOptions& options) const;
     bool SearchFrom(int start, const QString& find, const TKxSearchOptions& options);
 

@@ -61,6 +61,20 @@ TEST_F(FindDialogTest, FindsWholeWordsAndSaysWhenNothingIsLeft) {
     EXPECT_EQ(box.Seen()[0].text, QStringLiteral("Text not found: id"));
 }
 
+TEST_F(FindDialogTest, ReplacingTheLastMatchSaysNothingNotFound) {
+    TKxFindDialog dialog(TKxFindDialog::Replace, editor, &store);
+    dialog.SetFindText(QStringLiteral("where"));
+    dialog.SetReplaceText(QStringLiteral("WHERE"));
+    test::ScriptedMessageBox box({id::Ok});
+    EXPECT_TRUE(dialog.ReplaceOnce()) << "found and selected";
+    EXPECT_FALSE(dialog.ReplaceOnce()) << "replaced; nothing further";
+    EXPECT_EQ(editor.Text(), QStringLiteral("select id from t WHERE id = 1; -- valid"));
+    EXPECT_TRUE(box.Seen().empty()) << "the replacement is no failure";
+    EXPECT_FALSE(dialog.ReplaceOnce());
+    ASSERT_EQ(box.Seen().size(), 1u);
+    EXPECT_EQ(box.Seen()[0].text, QStringLiteral("Text not found: where"));
+}
+
 TEST_F(FindDialogTest, TheDialogComesBackWhereItWasWithItsTexts) {
     {
         TKxFindDialog dialog(TKxFindDialog::Replace, editor, &store);

@@ -55,14 +55,27 @@ TEST(ScriptSearchTest, ReplaceReplacesTheSelectedMatchAndSelectsTheNextOne) {
     editor.SetAllText(QStringLiteral("a-a-a"));
     TKxScriptSearch search(editor);
     editor.Selection().Select(1, 1); // the first «a» selected, as Find leaves it
-    EXPECT_TRUE(search.Replace(QStringLiteral("a"), QStringLiteral("aa"), {}));
+    const auto replace = [&] {
+        const TKxScriptSearch::TReplaced done =
+            search.Replace(QStringLiteral("a"), QStringLiteral("aa"), {});
+        return std::pair(done.replaced, done.nextFound);
+    };
+    EXPECT_EQ(replace(), std::pair(true, true));
     EXPECT_EQ(editor.Text(), QStringLiteral("aa-a-a"));
     EXPECT_EQ(editor.SelStart(), 3) << "the next match, behind the inserted text";
     EXPECT_EQ(editor.SelLength(), 1);
-    EXPECT_TRUE(search.Replace(QStringLiteral("a"), QStringLiteral("aa"), {}));
-    EXPECT_FALSE(search.Replace(QStringLiteral("a"), QStringLiteral("aa"), {}))
-        << "the last one replaced, nothing is left";
+    EXPECT_EQ(replace(), std::pair(true, true));
+    EXPECT_EQ(replace(), std::pair(true, false)) << "the last one replaced, nothing is left";
     EXPECT_EQ(editor.Text(), QStringLiteral("aa-aa-aa"));
+    EXPECT_EQ(replace(), std::pair(false, false));
+
+    // A read-only script is left as it is, by Replace and Replace All.
+    editor.SetReadOnly(true);
+    editor.Selection().Select(1, 2);
+    EXPECT_ANY_THROW(search.Replace(QStringLiteral("aa"), QStringLiteral("b"), {}));
+    EXPECT_ANY_THROW(search.ReplaceAll(QStringLiteral("aa"), QStringLiteral("b"), {}));
+    EXPECT_EQ(editor.Text(), QStringLiteral("aa-aa-aa"));
+    editor.SetReadOnly(false);
 
     // Find walks on from behind the selection.
     editor.Selection().Select(1, 2);
