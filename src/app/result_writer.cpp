@@ -3,7 +3,9 @@
 #include "foundation/exceptions.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
 #include <algorithm>
+#include <string>
 #include <unicode/uchar.h>
 
 namespace kx {
@@ -67,29 +69,54 @@ template <class Visit> void ForEachCodePoint(QStringView text, Visit visit) {
     }
 }
 
-// The driver's text of a value as every format writes it: binary in lower-case hex,
-// date-times in ISO 8601 with the "T" between date and time.
-QString Normalized(TKxValueKind kind, const QString& text) {
-    switch (kind) {
-    case TKxValueKind::Binary:
-        return text.toLower();
-    case TKxValueKind::DateTime: {
-        // "YYYY-MM-DD hh:mm..." only; a date or time alone, or any other text, stays as is.
-        const auto digits = [&](std::initializer_list<int> at) {
-            return std::all_of(at.begin(), at.end(), [&](int i) { return text[i].isDigit(); });
-        };
-        if (text.size() > 13 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-') &&
-            text[10] == QLatin1Char(' ') && text[13] == QLatin1Char(':') &&
-            digits({0, 1, 2, 3, 5, 6, 8, 9, 11, 12})) {
-            QString iso = text;
-            iso[10] = QLatin1Char('T');
-            return iso;
+// Whether `bytes` are well-formed UTF-8: no stray continuation byte, no overlong form, no
+// surrogate, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
         }
-        return text;
+        int more = 0;
+        unsigned char low = 0x80, high = 0xBF; // the allowed range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p <= more || p[1] < low || p[1] > high)
+            return false;
+        for (int i = 2; i <= more; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        }
+        p += more + 1;
     }
-    default:
-        return text;
-    }
+    return true;
+}
+
+// A date-time written with the "T" between date and time ("YYYY-MM-DD hh:mm..." only; a date
+// or time alone, or any other text, stays as it is).
+bool IsSpacedDateTime(std::string_view text) {
+    const auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+    return text.size() > 13 && text[4] == '-' && text[7] == '-' && text[10] == ' ' &&
+           text[13] == ':' && digit(0) && digit(1) && digit(2) && digit(3) && digit(5) &&
+           digit(6) && digit(8) && digit(9) && digit(11) && digit(12);
 }
 
 void CheckRowSize(const TKxResultWriter* writer, size_t values, size_t columns) {
@@ -100,7 +127,8 @@ void CheckRowSize(const TKxResultWriter* writer, size_t values, size_t columns) 
                            QStringLiteral("Row"), writer);
 }
 
-// The shared part of the writers: the columns, the row limit and the rows written so far.
+// The shared part of the writers: the columns, the row limit, the rows written so far and
+// the bytes not yet handed on.
 class TKxResultWriterBase : public TKxResultWriter {
 public:
     TKxResultWriterBase(QTextStream& out, qint64 maxRows) : m_out(out), m_maxRows(maxRows) {}
@@ -111,30 +139,94 @@ public:
         BeginResult();
     }
 
-    void Row(const std::vector<std::optional<QString>>& values) override {
+    void Row(const std::vector<TKxRawValue>& values) override {
         CheckRowSize(this, values.size(), m_columns.size());
         if (m_maxRows >= 0 && m_written >= m_maxRows)
             return;
         WriteRow(values);
         ++m_written;
+        if (m_bytes.size() >= kHandOnBytes)
+            HandOn();
+    }
+
+    void Row(const std::vector<std::optional<QString>>& values) override {
+        CheckRowSize(this, values.size(), m_columns.size());
+        std::vector<QByteArray> bytes(values.size());
+        std::vector<TKxRawValue> raw(values.size());
+        for (size_t c = 0; c < values.size(); ++c) {
+            if (!values[c])
+                continue;
+            bytes[c] = m_columns[c].kind == TKxValueKind::Binary
+                           ? QByteArray::fromHex(values[c]->toLatin1())
+                           : values[c]->toUtf8();
+            raw[c] = std::string_view(bytes[c].constData(), static_cast<size_t>(bytes[c].size()));
+        }
+        Row(raw);
     }
 
     void End(qint64 rows) override {
         EndResult(rows);
+        HandOn();
         m_out.flush();
     }
 
-    void Finish() override { m_out.flush(); }
+    void Finish() override {
+        HandOn();
+        m_out.flush();
+    }
 
 protected:
     virtual void BeginResult() = 0;
-    virtual void WriteRow(const std::vector<std::optional<QString>>& values) = 0;
+    virtual void WriteRow(const std::vector<TKxRawValue>& values) = 0;
     virtual void EndResult(qint64 rows) = 0;
+
+    void Put(std::string_view bytes) {
+        m_bytes.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    void Put(char c) { m_bytes.append(c); }
+    void PutText(const QString& text) { m_bytes.append(text.toUtf8()); }
+    void PutHex(std::string_view bytes) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        for (const char b : bytes) {
+            const auto u = static_cast<unsigned char>(b);
+            m_bytes.append(kDigits[u >> 4]);
+            m_bytes.append(kDigits[u & 0xF]);
+        }
+    }
+    // A text or date-time value as every format writes it: date-times with the "T".
+    template <class Escape> void PutValue(TKxValueKind kind, std::string_view text, Escape escape) {
+        if (kind == TKxValueKind::DateTime && IsSpacedDateTime(text)) {
+            escape(text.substr(0, 10));
+            Put('T');
+            escape(text.substr(11));
+            return;
+        }
+        escape(text);
+    }
 
     QTextStream& m_out;
     const qint64 m_maxRows;
     std::vector<TKxResultColumn> m_columns;
     qint64 m_written = 0;
+
+private:
+    static constexpr qsizetype kHandOnBytes = 64 * 1024;
+
+    // The bytes go to the stream's device as they are (a stray byte stays a byte); a stream
+    // over a string (no device) takes them as UTF-8.
+    void HandOn() {
+        if (m_bytes.isEmpty())
+            return;
+        if (QIODevice* device = m_out.device()) {
+            m_out.flush();
+            device->write(m_bytes);
+        } else {
+            m_out << QString::fromUtf8(m_bytes);
+        }
+        m_bytes.clear();
+    }
+
+    QByteArray m_bytes;
 };
 
 // ---- table
@@ -178,6 +270,16 @@ private:
         return Fit(shown, kMaxCellWidth);
     }
 
+    static QString Shown(TKxValueKind kind, std::string_view bytes) {
+        if (kind == TKxValueKind::Binary)
+            return QString::fromLatin1(
+                QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex());
+        QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        if (kind == TKxValueKind::DateTime && IsSpacedDateTime(bytes))
+            text[10] = QLatin1Char('T');
+        return text;
+    }
+
     void BeginResult() override {
         m_kept.clear();
         m_streaming = false;
@@ -189,11 +291,11 @@ private:
         }
     }
 
-    void WriteRow(const std::vector<std::optional<QString>>& values) override {
+    void WriteRow(const std::vector<TKxRawValue>& values) override {
         TCells cells;
         cells.reserve(values.size());
         for (size_t c = 0; c < values.size(); ++c) {
-            cells.push_back(values[c] ? Cell(Normalized(m_columns[c].kind, *values[c]))
+            cells.push_back(values[c] ? Cell(Shown(m_columns[c].kind, *values[c]))
                                       : QStringLiteral("NULL"));
         }
         for (size_t c = 0; c < cells.size(); ++c)
@@ -214,26 +316,28 @@ private:
     void EndResult(qint64 rows) override {
         if (!m_streaming)
             PrintKept();
-        m_out << QCoreApplication::translate("KxQuerolt", "(%n row(s))", nullptr, int(rows))
-              << '\n';
+        PutText(QCoreApplication::translate("KxQuerolt", "(%n row(s))", nullptr, int(rows)));
+        Put('\n');
         if (rows > m_written) {
-            m_out << QCoreApplication::translate("KxQuerolt", "%n row(s) not shown", nullptr,
-                                                 int(rows - m_written))
-                  << '\n';
+            PutText(QCoreApplication::translate("KxQuerolt", "%n row(s) not shown", nullptr,
+                                                int(rows - m_written)));
+            Put('\n');
         }
-        m_out << '\n';
+        Put('\n');
         m_kept.clear();
         m_kept.shrink_to_fit();
     }
 
     void PrintKept() {
         PrintLine(m_header);
+        QString rule;
         for (size_t c = 0; c < m_widths.size(); ++c) {
             if (c > 0)
-                m_out << "-+-";
-            m_out << QString(m_widths[c], QLatin1Char('-'));
+                rule += QLatin1String("-+-");
+            rule += QString(m_widths[c], QLatin1Char('-'));
         }
-        m_out << '\n';
+        PutText(rule);
+        Put('\n');
         for (const TCells& cells : m_kept)
             PrintLine(cells);
         m_kept.clear();
@@ -252,7 +356,8 @@ private:
         while (end > 0 && line[end - 1] == QLatin1Char(' '))
             --end;
         line.truncate(end);
-        m_out << line << '\n';
+        PutText(line);
+        Put('\n');
     }
 
     TCells m_header;
@@ -268,42 +373,48 @@ public:
     using TKxResultWriterBase::TKxResultWriterBase;
 
 private:
-    void Escaped(const QString& text) {
-        qsizetype plain = 0; // start of the run of characters written as they are
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i].unicode();
-            const char* escape = c == u'\\'   ? "\\\\"
-                                 : c == u'\t' ? "\\t"
-                                 : c == u'\n' ? "\\n"
-                                 : c == u'\r' ? "\\r"
-                                              : nullptr;
+    // Only ASCII bytes are escaped, so the bytes of every other character pass unchanged.
+    void Escaped(std::string_view text) {
+        std::size_t plain = 0; // start of the run of bytes written as they are
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            const char* escape = c == '\\'   ? "\\\\"
+                                 : c == '\t' ? "\\t"
+                                 : c == '\n' ? "\\n"
+                                 : c == '\r' ? "\\r"
+                                             : nullptr;
             if (escape == nullptr)
                 continue;
-            m_out << QStringView(text).sliced(plain, i - plain) << escape;
+            Put(text.substr(plain, i - plain));
+            Put(escape);
             plain = i + 1;
         }
-        m_out << QStringView(text).sliced(plain);
+        Put(text.substr(plain));
     }
 
     void BeginResult() override {
         for (size_t c = 0; c < m_columns.size(); ++c) {
             if (c > 0)
-                m_out << '\t';
-            Escaped(m_columns[c].name);
+                Put('\t');
+            const QByteArray name = m_columns[c].name.toUtf8();
+            Escaped(std::string_view(name.constData(), static_cast<size_t>(name.size())));
         }
-        m_out << '\n';
+        Put('\n');
     }
 
-    void WriteRow(const std::vector<std::optional<QString>>& values) override {
+    void WriteRow(const std::vector<TKxRawValue>& values) override {
         for (size_t c = 0; c < values.size(); ++c) {
             if (c > 0)
-                m_out << '\t';
-            if (values[c])
-                Escaped(Normalized(m_columns[c].kind, *values[c]));
+                Put('\t');
+            if (!values[c])
+                Put("\\N");
+            else if (m_columns[c].kind == TKxValueKind::Binary)
+                PutHex(*values[c]);
             else
-                m_out << "\\N";
+                PutValue(m_columns[c].kind, *values[c],
+                         [this](std::string_view part) { Escaped(part); });
         }
-        m_out << '\n';
+        Put('\n');
     }
 
     void EndResult(qint64) override {}
@@ -316,36 +427,56 @@ public:
     using TKxResultWriterBase::TKxResultWriterBase;
 
 private:
-    void Field(const QString& text) {
-        const bool quoted = text.isEmpty() || std::any_of(text.begin(), text.end(), [](QChar c) {
-                                return c == u',' || c == u'"' || c == u'\r' || c == u'\n';
-                            });
+    void Field(std::string_view text) {
+        const bool quoted = text.empty() || text.find_first_of(",\"\r\n") != std::string_view::npos;
         if (!quoted) {
-            m_out << text;
+            Put(text);
             return;
         }
-        QString doubled = text;
-        doubled.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        m_out << '"' << doubled << '"';
+        Put('"');
+        std::size_t plain = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '"')
+                continue;
+            Put(text.substr(plain, i + 1 - plain));
+            Put('"');
+            plain = i + 1;
+        }
+        Put(text.substr(plain));
+        Put('"');
     }
 
     void BeginResult() override {
         for (size_t c = 0; c < m_columns.size(); ++c) {
             if (c > 0)
-                m_out << ',';
-            Field(m_columns[c].name);
+                Put(',');
+            const QByteArray name = m_columns[c].name.toUtf8();
+            Field(std::string_view(name.constData(), static_cast<size_t>(name.size())));
         }
-        m_out << "\r\n";
+        Put("\r\n");
     }
 
-    void WriteRow(const std::vector<std::optional<QString>>& values) override {
+    void WriteRow(const std::vector<TKxRawValue>& values) override {
         for (size_t c = 0; c < values.size(); ++c) {
             if (c > 0)
-                m_out << ',';
-            if (values[c])
-                Field(Normalized(m_columns[c].kind, *values[c]));
+                Put(',');
+            if (!values[c])
+                continue;
+            const std::string_view value = *values[c];
+            if (m_columns[c].kind == TKxValueKind::Binary) {
+                if (value.empty())
+                    Put("\"\"");
+                else
+                    PutHex(value);
+            } else if (m_columns[c].kind == TKxValueKind::DateTime && IsSpacedDateTime(value)) {
+                std::string iso(value);
+                iso[10] = 'T';
+                Field(iso);
+            } else {
+                Field(value);
+            }
         }
-        m_out << "\r\n";
+        Put("\r\n");
     }
 
     void EndResult(qint64) override {}
@@ -354,29 +485,29 @@ private:
 // ---- json
 
 // True when `text` is a number as JSON writes it: -?(0|[1-9]d*)(.d+)?([eE][+-]?d+)?
-bool IsJsonNumber(QStringView text) {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
+bool IsJsonNumber(std::string_view text) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
     const auto digits = [&] {
-        const qsizetype start = i;
-        while (i < n && text[i] >= u'0' && text[i] <= u'9')
+        const std::size_t start = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9')
             ++i;
         return i > start;
     };
-    if (i < n && text[i] == u'-')
+    if (i < n && text[i] == '-')
         ++i;
-    if (i < n && text[i] == u'0')
+    if (i < n && text[i] == '0')
         ++i;
     else if (!digits())
         return false;
-    if (i < n && text[i] == u'.') {
+    if (i < n && text[i] == '.') {
         ++i;
         if (!digits())
             return false;
     }
-    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
-        if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        if (i < n && (text[i] == '+' || text[i] == '-'))
             ++i;
         if (!digits())
             return false;
@@ -384,26 +515,53 @@ bool IsJsonNumber(QStringView text) {
     return i == n;
 }
 
+bool EqualsNoCase(std::string_view text, std::string_view lower) {
+    return text.size() == lower.size() &&
+           std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+           });
+}
+
 class TKxJsonWriter : public TKxResultWriterBase {
 public:
     using TKxResultWriterBase::TKxResultWriterBase;
 
 private:
-    void String(QStringView text) {
-        m_out << '"';
-        qsizetype plain = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i].unicode();
-            if (c >= 0x20 && c != u'"' && c != u'\\' && c != 0x2028 && c != 0x2029)
+    // `text` is valid UTF-8. The quote, the backslash, control characters and U+2028/U+2029
+    // (line breaks to JavaScript) are escaped; every other character is its UTF-8 bytes.
+    void String(std::string_view text) {
+        Put('"');
+        std::size_t plain = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            const bool separator = c == 0xE2 && i + 2 < text.size() &&
+                                   static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                                   (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8;
+            if (c >= 0x20 && c != '"' && c != '\\' && !separator)
                 continue;
-            m_out << text.sliced(plain, i - plain);
-            if (c == u'"' || c == u'\\')
-                m_out << '\\' << QChar(c);
-            else
-                m_out << QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
-            plain = i + 1;
+            Put(text.substr(plain, i - plain));
+            if (c == '"' || c == '\\') {
+                Put('\\');
+                Put(static_cast<char>(c));
+                plain = i + 1;
+            } else if (separator) {
+                Put(static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029");
+                plain = i + 3;
+                i += 2;
+            } else {
+                static constexpr char kDigits[] = "0123456789abcdef";
+                Put("\\u00");
+                Put(kDigits[c >> 4]);
+                Put(kDigits[c & 0xF]);
+                plain = i + 1;
+            }
         }
-        m_out << text.sliced(plain) << '"';
+        Put(text.substr(plain));
+        Put('"');
+    }
+    void String(const QString& text) {
+        const QByteArray bytes = text.toUtf8();
+        String(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     }
 
     void BeginResult() override {
@@ -414,47 +572,64 @@ private:
                 key = column.name + QLatin1Char('_') + QString::number(n);
             m_keys.push_back(key);
         }
-        m_out << '[';
+        Put('[');
     }
 
-    void Value(TKxValueKind kind, const QString& text) {
+    void Value(TKxValueKind kind, std::string_view text) {
         if (kind == TKxValueKind::Number && IsJsonNumber(text)) {
-            m_out << text;
+            Put(text);
             return;
         }
         if (kind == TKxValueKind::Boolean) {
-            if (text == QLatin1String("1") ||
-                text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
-                m_out << "true";
+            if (text == "1" || EqualsNoCase(text, "true")) {
+                Put("true");
                 return;
             }
-            if (text == QLatin1String("0") ||
-                text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
-                m_out << "false";
+            if (text == "0" || EqualsNoCase(text, "false")) {
+                Put("false");
                 return;
             }
         }
-        String(Normalized(kind, text));
+        if (kind == TKxValueKind::Binary) {
+            Put('"');
+            PutHex(text);
+            Put('"');
+            return;
+        }
+        // JSON is UTF-8: bytes that are not are given as what they are.
+        if (!IsValidUtf8(text)) {
+            Put("{\"$bytes\":\"");
+            PutHex(text);
+            Put("\"}");
+            return;
+        }
+        if (kind == TKxValueKind::DateTime && IsSpacedDateTime(text)) {
+            std::string iso(text);
+            iso[10] = 'T';
+            String(std::string_view(iso));
+            return;
+        }
+        String(text);
     }
 
-    void WriteRow(const std::vector<std::optional<QString>>& values) override {
+    void WriteRow(const std::vector<TKxRawValue>& values) override {
         if (m_written > 0)
-            m_out << ',';
-        m_out << '{';
+            Put(',');
+        Put('{');
         for (size_t c = 0; c < values.size(); ++c) {
             if (c > 0)
-                m_out << ',';
+                Put(',');
             String(m_keys[c]);
-            m_out << ':';
+            Put(':');
             if (values[c])
                 Value(m_columns[c].kind, *values[c]);
             else
-                m_out << "null";
+                Put("null");
         }
-        m_out << '}';
+        Put('}');
     }
 
-    void EndResult(qint64) override { m_out << "]\n"; }
+    void EndResult(qint64) override { Put("]\n"); }
 
     std::vector<QString> m_keys;
 };

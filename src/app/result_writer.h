@@ -33,6 +33,12 @@
 //        is an empty string while an empty unquoted field is NULL. Each result set starts
 //        with its own record of names.
 //
+// Bytes   tsv and csv write a text value's bytes as the driver delivered them, escaping only
+//         what the format needs: text that is not valid UTF-8 passes through unchanged, as
+//         isql passes it. json, which must be UTF-8, writes such a value as an object
+//         {"$bytes":"<lower-case hex>"}. The table, for people, shows each stray byte as
+//         U+FFFD.
+//
 // json   One JSON array per result set on one line, written while the rows arrive and
 //        followed by a newline: [{"id":1,"name":"x"},{"id":2,"name":null}]. NULL is null;
 //        a number whose text is a valid JSON number is written bare, otherwise as a string;
@@ -47,6 +53,7 @@
 #include <QTextStream>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace kx {
@@ -64,15 +71,23 @@ struct TKxResultColumn {
     TKxValueKind kind = TKxValueKind::Text;
 };
 
+// One value as the driver delivered it: text as its bytes, binary as the bytes stored;
+// std::nullopt is NULL.
+using TKxRawValue = std::optional<std::string_view>;
+
 // Writes result sets as they are read, row by row: memory never grows with the number of rows
-// (the table format keeps at most maxRows rows to size its columns).
+// (the table format keeps at most maxRows rows to size its columns). Output is gathered as
+// bytes and handed to the stream's device (or the stream) a block at a time and at the end
+// of each result set.
 class TKxResultWriter {
 public:
     virtual ~TKxResultWriter() = default;
     virtual void Begin(const std::vector<TKxResultColumn>& columns) = 0;
-    // One row; std::nullopt is NULL. Values arrive as the ODBC driver's text: Binary as hex
-    // digits, DateTime as "YYYY-MM-DD hh:mm:ss[.fraction]" (or a date or a time alone),
-    // Number as the driver's decimal text, Boolean as "0"/"1" (or the driver's text).
+    // One row. Values arrive as the ODBC driver's text: DateTime as "YYYY-MM-DD
+    // hh:mm:ss[.fraction]" (or a date or a time alone), Number as the driver's decimal text,
+    // Boolean as "0"/"1" (or the driver's text); Binary as the value's bytes.
+    virtual void Row(const std::vector<TKxRawValue>& values) = 0;
+    // The same from texts, Binary given as hex digits.
     virtual void Row(const std::vector<std::optional<QString>>& values) = 0;
     // The result set ended after `rows` rows in all (also those not written).
     virtual void End(qint64 rows) = 0;

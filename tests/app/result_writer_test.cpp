@@ -2,6 +2,7 @@
 #include "foundation/exceptions.h"
 #include "support/resident_memory.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -345,6 +346,60 @@ TEST(ResultWriterTest, TsvCsvAndJsonHonourAGivenLimit) {
         EXPECT_TRUE(two.contains(QStringLiteral("2024-05-01T13:45:00.125")));
         EXPECT_FALSE(two.contains(QStringLiteral("漢字")));
         EXPECT_TRUE(all.contains(QStringLiteral("漢字")));
+    }
+}
+
+// Text that is not UTF-8 passes tsv and csv as its bytes; JSON, which must be UTF-8, names
+// the bytes; the table shows each stray byte as U+FFFD.
+TEST(ResultWriterTest, BytesThatAreNoUtf8PassThroughOrAreNamedInJson) {
+    const std::vector<TKxResultColumn> columns = {{QStringLiteral("t"), K::Text},
+                                                  {QStringLiteral("b"), K::Binary}};
+    const std::string latin = "caf\xe9\tend";
+    const std::string blob("\x00\xff", 2);
+    const auto written = [&](TKxResultFormat format) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QTextStream out(&buffer);
+        auto writer = KxCreateResultWriter(format, out, -1);
+        writer->Begin(columns);
+        writer->Row(std::vector<TKxRawValue>{std::string_view(latin), std::string_view(blob)});
+        writer->Row(std::vector<TKxRawValue>{std::string_view("ok"), std::nullopt});
+        writer->End(2);
+        writer->Finish();
+        return buffer.data().toStdString();
+    };
+    EXPECT_EQ(written(TKxResultFormat::Tsv), "t\tb\ncaf\xe9\\tend\t00ff\nok\t\\N\n");
+    EXPECT_EQ(written(TKxResultFormat::Csv), "t,b\r\ncaf\xe9\tend,00ff\r\nok,\r\n");
+    const std::string json = written(TKxResultFormat::Json);
+    EXPECT_EQ(json, "[{\"t\":{\"$bytes\":\"636166e909656e64\"},\"b\":\"00ff\"},"
+                    "{\"t\":\"ok\",\"b\":null}]\n");
+    EXPECT_FALSE(QJsonDocument::fromJson(QByteArray::fromStdString(json)).isNull());
+    EXPECT_NE(QString::fromStdString(written(TKxResultFormat::Table))
+                  .indexOf(QStringLiteral("caf\uFFFD")),
+              -1);
+
+    // Valid UTF-8 of every length stays as it is; broken forms of it do not.
+    for (const char* valid : {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xed\x9f\xbf"}) {
+        const std::string value(valid);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QTextStream out(&buffer);
+        auto writer = KxCreateResultWriter(TKxResultFormat::Json, out, -1);
+        writer->Begin({{QStringLiteral("t"), K::Text}});
+        writer->Row(std::vector<TKxRawValue>{std::string_view(value)});
+        writer->End(1);
+        EXPECT_EQ(buffer.data().toStdString(), "[{\"t\":\"" + value + "\"}]\n");
+    }
+    for (const char* broken :
+         {"\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82", "\x80"}) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QTextStream out(&buffer);
+        auto writer = KxCreateResultWriter(TKxResultFormat::Json, out, -1);
+        writer->Begin({{QStringLiteral("t"), K::Text}});
+        writer->Row(std::vector<TKxRawValue>{std::string_view(broken)});
+        writer->End(1);
+        EXPECT_NE(buffer.data().indexOf("$bytes"), -1) << buffer.data().toStdString();
     }
 }
 
