@@ -10,9 +10,9 @@
 #include "editor/script_file.h"
 #include "editor/sql_syntax_setup.h"
 #include "editor/syntax_coloring.h"
+#include "odbc/odbc_block_reader.h"
 #include "odbc/odbc_connection.h"
 #include "odbc/odbc_direct_statement.h"
-#include "odbc/odbc_result_text.h"
 #include "odbc/odbc_statement.h"
 
 #include <QCoreApplication>
@@ -68,29 +68,25 @@ TKxValueKind KindOfSqlType(int type) {
     }
 }
 
-// Writes the result open on `statement` row by row into the writer; nothing is kept.
+// Writes the result open on `statement` row by row into the writer; nothing is kept. Rows
+// arrive a block at a time, their values as the driver's bytes.
 void WriteResult(TKxOdbcStatementBase& statement, TKxResultWriter& writer) {
-    TKxOdbcResultText result(statement.OdbcHandle(), &statement,
-                             statement.ODBCConnection()->DriverTraits());
+    TKxOdbcBlockReader result(statement.OdbcHandle(), &statement,
+                              statement.ODBCConnection()->DriverTraits());
     const int columns = result.ColumnCount();
     if (columns <= 0)
         return;
     std::vector<TKxResultColumn> header;
     for (int c = 1; c <= columns; ++c)
-        header.push_back({result.ColumnName(c), KindOfSqlType(result.ColumnType(c))});
-    const auto value = [&](int c) {
-        return header[static_cast<std::size_t>(c - 1)].kind == TKxValueKind::Binary
-                   ? result.Hex(c)
-                   : result.Text(c, 0);
-    };
+        header.push_back({result.Column(c).name, KindOfSqlType(result.Column(c).sqlType)});
     writer.Begin(header);
-    std::vector<std::optional<QString>> row(static_cast<std::size_t>(columns));
+    std::vector<TKxRawValue> row(static_cast<std::size_t>(columns));
     qint64 total = 0;
     // A failing fetch raises: the run reports it instead of ending the result as if it
     // were complete.
-    while (!interrupted && result.Fetch()) {
+    while (!interrupted && result.NextRow()) {
         for (int c = 1; c <= columns; ++c)
-            row[static_cast<std::size_t>(c - 1)] = value(c);
+            row[static_cast<std::size_t>(c - 1)] = result.Value(c);
         writer.Row(row);
         ++total;
     }
