@@ -1,3 +1,4 @@
+#include "datactrls/cell_values.h"
 #include "datactrls/data_grid.h"
 #include "datactrls/grid_column.h"
 #include "dbcore/display_value_buffer.h"
@@ -105,6 +106,24 @@ QString TKxIDataGrid::CellText(std::int64_t row, int column) {
     return cell.GetDisplayText();
 }
 
+bool TKxIDataGrid::CellIsNull(std::int64_t row, int column) {
+    TKxGridColumn& target = *m_columns.at(static_cast<std::size_t>(column));
+    // A row that could not be read shows why in its text; it is not a NULL value.
+    if (!CellText(row, column).isEmpty())
+        return false;
+    if (row == m_rows.CurrentRow()) {
+        const auto fields = KxQuery<IKxGetItemByName>(Recordset());
+        return fields &&
+               KxFieldHoldsNull(KxCheckGetItemByName<IKxUnknown>(fields.get(), target.FieldName(),
+                                                                 QStringLiteral("CellIsNull"))
+                                    .get());
+    }
+    if (!m_cacheWindow.HasSlot(row))
+        return false;
+    TKxDisplayValueBuffer& cell = target.Cell(m_cacheWindow.SlotOfRow(row));
+    return cell.AskBoolean(qid::NeedsData) != baTrue && cell.DisplaysNull();
+}
+
 void TKxIDataGrid::PaintRow(QPainter& painter, std::int64_t row, bool live) {
     const int rowHeight = m_rows.RowHeight();
     const int top = static_cast<int>(m_rows.YOfRow(row));
@@ -120,8 +139,10 @@ void TKxIDataGrid::PaintRow(QPainter& painter, std::int64_t row, bool live) {
         TKxGridColumn& column = *m_columns[index];
         const QRect cell(column.Left() - offset, top, column.Width(), rowHeight);
         QString text;
+        bool null = false;
         if (live) {
             text = CellText(row, static_cast<int>(index));
+            null = CellIsNull(row, static_cast<int>(index));
         } else if (slot >= 0) {
             TKxDisplayValueBuffer& cached = column.Cell(slot);
             if (cached.AskBoolean(qid::NeedsData) == baTrue && !m_fetchFailed &&
@@ -129,8 +150,10 @@ void TKxIDataGrid::PaintRow(QPainter& painter, std::int64_t row, bool live) {
                 cached.ExecuteOperation(opFetchData, nullptr);
                 fetched = true;
             }
-            if (cached.AskBoolean(qid::NeedsData) != baTrue)
+            if (cached.AskBoolean(qid::NeedsData) != baTrue) {
                 text = cached.GetDisplayText();
+                null = text.isEmpty() && cached.DisplaysNull();
+            }
         }
         const bool highlighted =
             selected || (current && static_cast<int>(index) == m_focusedColumn);
@@ -162,6 +185,18 @@ void TKxIDataGrid::PaintRow(QPainter& painter, std::int64_t row, bool live) {
         if (column.IsCheckBox()) {
             PaintCheckBox(painter, cell, column.Alignment(), text);
             continue;
+        }
+        if (null) {
+            // NULL is not an empty text: the marker, dimmed. On a highlighted or a fixed
+            // light cell the palette's disabled text may not stand out, so it is mixed from
+            // the cell's own colours there.
+            QColor dimmed = KxNullMarkerColor(palette());
+            if (highlighted || foreground != palette().color(QPalette::Text))
+                dimmed = QColor((foreground.red() + background.red()) / 2,
+                                (foreground.green() + background.green()) / 2,
+                                (foreground.blue() + background.blue()) / 2);
+            painter.setPen(dimmed);
+            text = KxNullMarkerText();
         }
         const QString shown =
             text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))

@@ -74,6 +74,8 @@ QString TKxDisplayValueBuffer::GetDisplayText() {
     if (!DisplayTextValid()) {
         SynchronizePosition();
         SetCachedDisplayText(FieldInterface<IKxGetDisplayText>()->GetDisplayText());
+        // Asked after the text: reading it fetched the value.
+        m_displayNull = FieldInterface<IKxAskBoolean>()->AskBoolean(qid::IsNull) == baTrue;
     }
     return TKxValueBuffer::GetDisplayText();
 }
@@ -107,6 +109,10 @@ void TKxDisplayValueBuffer::AssignFromIntf(IKxUnknown* source) {
             SetCachedDisplayText(
                 KxCheckQueryInterface<IKxGetDisplayText>(source, QStringLiteral("AssignFromIntf"))
                     ->GetDisplayText());
+            const auto* cell = dynamic_cast<const TKxDisplayValueBuffer*>(source);
+            m_displayNull = cell != nullptr ? cell->DisplaysNull()
+                                            : KxCheckAskBoolean(source, qid::IsNull,
+                                                                QStringLiteral("AssignFromIntf"));
         }
     }
 }
