@@ -195,6 +195,8 @@ private:
     void InvalidateRow(std::int64_t row);
     void MoveCacheWindow();
     void ScrollToCurrentRow();
+    // After paging from `rowBefore`: the rows scroll by as many as the cursor moved.
+    void ScrollByRowsMoved(std::int64_t rowBefore, std::int64_t offsetBefore);
     void SyncVerticalScrollBar();
     void SyncHorizontalScrollBar();
     void OnAfterActiveChange(bool active);

@@ -402,6 +402,22 @@ bool TKxIDataGrid::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- keys
 
+void TKxIDataGrid::ScrollByRowsMoved(std::int64_t rowBefore, std::int64_t offsetBefore) {
+    // Paging scrolls the rows by as many as the cursor moved, so the current row keeps its
+    // place on screen and PageUp after PageDown shows the same rows again. At the ends the
+    // rows stop where the last one is at the bottom.
+    const std::int64_t height = m_rows.RowHeight();
+    const std::int64_t lowest =
+        std::max<std::int64_t>(0, m_rows.RowCount() * height - viewport()->height());
+    const std::int64_t wanted = offsetBefore + (m_rows.CurrentRow() - rowBefore) * height;
+    m_rows.SetScrollOffset(std::clamp<std::int64_t>(wanted, 0, lowest));
+    m_rows.SetScrollOffset(m_rows.OffsetShowingRow(m_rows.CurrentRow(), viewport()->height()));
+    SyncVerticalScrollBar();
+    MoveCacheWindow();
+    viewport()->update();
+    m_indicator->update();
+}
+
 bool TKxIDataGrid::TypeIntoCell(QKeyEvent* event) {
     // Typing into a cell starts editing it with what was typed.
     if (event->text().isEmpty() || !event->text().at(0).isPrint())
@@ -436,6 +452,7 @@ void TKxIDataGrid::keyPressEvent(QKeyEvent* event) {
         const bool alt = (event->modifiers() & Qt::AltModifier) != 0;
         const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
         const std::int64_t before = m_rows.CurrentRow();
+        const std::int64_t offsetBefore = m_rows.ScrollOffset();
         bool moves = true;
         if (!shift && event->key() != Qt::Key_Control && event->key() != Qt::Key_Alt &&
             event->key() != Qt::Key_Shift && !(event->key() == Qt::Key_C && (alt || control)))
@@ -514,6 +531,9 @@ void TKxIDataGrid::keyPressEvent(QKeyEvent* event) {
                 QAbstractScrollArea::keyPressEvent(event);
             return;
         }
+        if ((event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp) &&
+            !m_rows.ForwardOnly())
+            ScrollByRowsMoved(before, offsetBefore);
         // Shift with a movement selects the rows passed over (the move cleared the rest).
         if (moves && shift)
             SelectRowsTo(before);

@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -325,6 +327,141 @@ TEST_P(DataGridEditingTest, ARefusedValueKeepsTheEditorOpenOnItsCellUntilEscapeD
     EXPECT_FALSE(grid.EditorVisible());
     EXPECT_EQ(recordset.Position(), 3);
     EXPECT_EQ(Stored(QStringLiteral("qty"), 2), QStringLiteral("42"));
+}
+
+// ---- long texts
+
+TEST_P(DataGridEditingTest, ALongTextWithoutLineBreaksIsEditedInTheCellEditor) {
+    connection.ExecuteDirect(QStringLiteral("UPDATE kx_v SET notes = 'a\nb' WHERE id = 4"));
+    OpenValues();
+    TKxIDataMemo memo;
+    memo.resize(200, 100);
+    grid.SetMemo(&memo);
+    Paint();
+    recordset.SetPosition(3);
+    grid.setFocus();
+    grid.SetFocusedColumn(3);
+    EXPECT_TRUE(memo.isVisible()) << "the memo follows a long-text column";
+    EXPECT_EQ(memo.FieldName(), QStringLiteral("notes"));
+    Press(Qt::Key_F2);
+    ASSERT_TRUE(grid.EditorVisible()) << "F2 is not discarded";
+    EXPECT_EQ(grid.Editor()->text(), QStringLiteral("one line"));
+    PressIn(grid.Editor(), Qt::Key_Escape);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
+    QApplication::sendEvent(&grid, &typed);
+    ASSERT_TRUE(grid.EditorVisible()) << "typing is not discarded";
+    Type(grid.Editor(), QStringLiteral("ew text"));
+    PressIn(grid.Editor(), Qt::Key_Return);
+    Apply();
+    EXPECT_EQ(Stored(QStringLiteral("notes"), 3), QStringLiteral("new text"));
+
+    // A value with line breaks is never flattened into one line: it goes to the memo.
+    recordset.SetPosition(4);
+    memo.EnsureLoaded();
+    Press(Qt::Key_F2);
+    EXPECT_FALSE(grid.EditorVisible());
+    EXPECT_EQ(memo.window()->focusWidget(), &memo);
+    grid.setFocus();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+    QApplication::sendEvent(&grid, &key);
+    EXPECT_FALSE(grid.EditorVisible());
+    EXPECT_EQ(recordset.GetRecordsetState(), rsBrowse);
+    EXPECT_EQ(memo.toPlainText(), QStringLiteral("a\nb"));
+    // Another kind of column hides the memo.
+    grid.SetFocusedColumn(1);
+    EXPECT_FALSE(memo.isVisible());
+    grid.SetMemo(nullptr);
+}
+
+// ---- the editor changes nothing it was not told to
+
+TEST_P(DataGridEditingTest, OpeningTheEditorAndClosingItUnchangedLeavesTheRecordInBrowseState) {
+    connection.ExecuteDirect(
+        QStringLiteral("CREATE TABLE kx_r (id INTEGER PRIMARY KEY, f %1, t TIMESTAMP)")
+            .arg(Server() ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL")));
+    connection.ExecuteDirect(QStringLiteral(
+        "INSERT INTO kx_r VALUES (1, 1234.56789012345678, '2024-05-06 07:08:09.123456')"));
+    connection.ExecuteDirect(
+        QStringLiteral("INSERT INTO kx_r VALUES (2, 0.1, '2024-05-07 07:08:09.987654')"));
+    const auto stored = [&] {
+        TKxOdbcRecordset reader;
+        reader.SetODBCConnection(&connection);
+        reader.SQL().SetAsString(QStringLiteral(
+            "SELECT CAST(f AS VARCHAR(40)) || ' ' || CAST(t AS VARCHAR(40)) AS v FROM kx_r "
+            "ORDER BY id"));
+        reader.SetActive(true);
+        QString values;
+        for (; !reader.IsEOF(); reader.MoveToNext())
+            values += reader.FieldValue(KxVariant(QStringLiteral("v"))).ToString() + u';';
+        return values;
+    };
+    const QString before = stored();
+    Open(QStringLiteral("SELECT id, f, t FROM kx_r ORDER BY id"));
+    Paint();
+    grid.setFocus();
+    const std::vector<std::function<void()>> closings = {
+        [&] { PressIn(grid.Editor(), Qt::Key_Return); },
+        [&] { PressIn(grid.Editor(), Qt::Key_Escape); },
+        [&] { PressIn(grid.Editor(), Qt::Key_Tab); },
+        [&] { PressIn(grid.Editor(), Qt::Key_Down); },
+        [&] { PressIn(grid.Editor(), Qt::Key_Up); },
+        [&] { Click(2); },
+        [&] { grid.SetFocusedColumn(0); },
+        [&] { recordset.MoveToNext(); },
+    };
+    for (int column : {1, 2}) {
+        for (std::size_t way = 0; way < closings.size(); ++way) {
+            if (recordset.Position() != 1)
+                recordset.SetPosition(1);
+            grid.SetFocusedColumn(column);
+            grid.OpenEditor();
+            ASSERT_TRUE(grid.EditorVisible()) << column << " " << way;
+            EXPECT_FALSE(grid.Editor()->text().isEmpty());
+            closings[way]();
+            EXPECT_FALSE(grid.EditorVisible()) << column << " " << way;
+            EXPECT_EQ(recordset.GetRecordsetState(), rsBrowse) << column << " " << way;
+        }
+    }
+    EXPECT_EQ(stored(), before);
+}
+
+// ---- keys
+
+TEST_P(DataGridEditingTest, PageUpAndPageDownMoveExactlyOnePage) {
+    Open(QStringLiteral("SELECT id, name FROM kx_g ORDER BY id"));
+    Paint();
+    grid.setFocus();
+    // A page is the rows the data area shows whole.
+    const std::int64_t page = grid.viewport()->height() / grid.Rows().RowHeight();
+    ASSERT_GT(page, 3);
+    Press(Qt::Key_PageDown);
+    EXPECT_EQ(recordset.Position(), 1 + page);
+    Press(Qt::Key_PageDown);
+    EXPECT_EQ(recordset.Position(), 1 + 2 * page);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_PageUp);
+    EXPECT_EQ(recordset.Position(), 2 + page);
+    Press(Qt::Key_PageUp);
+    Press(Qt::Key_PageUp);
+    EXPECT_EQ(recordset.Position(), 1) << "no further than the first row";
+    // The current row keeps its place on screen when the rows scroll by a page.
+    recordset.SetPosition(500);
+    Paint();
+    const std::int64_t top = grid.Rows().FirstVisibleRow();
+    Press(Qt::Key_PageDown);
+    Paint();
+    EXPECT_EQ(recordset.Position(), 500 + page);
+    EXPECT_EQ(grid.Rows().FirstVisibleRow(), top + page);
+    Press(Qt::Key_PageUp);
+    Paint();
+    EXPECT_EQ(recordset.Position(), 500);
+    EXPECT_EQ(grid.Rows().FirstVisibleRow(), top);
+    // At the end, the last row.
+    recordset.SetPosition(1000 - page / 2);
+    Press(Qt::Key_PageDown);
+    EXPECT_EQ(recordset.Position(), 1000);
+    Press(Qt::Key_PageDown);
+    EXPECT_EQ(recordset.Position(), 1000);
 }
 
 KX_INSTANTIATE_DRIVER_TESTS(DataGridEditingTest);
