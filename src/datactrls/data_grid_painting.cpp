@@ -265,9 +265,13 @@ void TKxIDataGrid::PaintDataArea(QPainter& painter, const QRect& clip) {
 bool TKxIDataGrid::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton)
-            KxGuardCall(
-                [&] { OnViewportMousePress(mouse->position().toPoint(), mouse->modifiers()); });
+        const QPoint point = mouse->position().toPoint();
+        // A right click makes the cell under it current, so the context menu acts on it; a
+        // selected row keeps the selection the menu may be meant for.
+        const std::int64_t row = m_rows.RowAtY(point.y());
+        const bool selected = row <= m_rows.RowCount() && RowSelected(row);
+        if (mouse->button() == Qt::LeftButton || (mouse->button() == Qt::RightButton && !selected))
+            KxGuardCall([&] { OnViewportMousePress(point, mouse->modifiers()); });
         return true;
     }
     if (event->type() != QEvent::Paint)

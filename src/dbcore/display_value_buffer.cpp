@@ -75,7 +75,12 @@ QString TKxDisplayValueBuffer::GetDisplayText() {
         SynchronizePosition();
         SetCachedDisplayText(FieldInterface<IKxGetDisplayText>()->GetDisplayText());
         // Asked after the text: reading it fetched the value.
-        m_displayNull = FieldInterface<IKxAskBoolean>()->AskBoolean(qid::IsNull) == baTrue;
+        const KxIntf<IKxGetItemByName> fields =
+            KxCheckQueryInterface<IKxGetItemByName>(m_column, kCheckGetFieldIntf);
+        KxIntf<IKxUnknown> field;
+        fields->GetItemByName(m_fieldName, field);
+        const auto questions = KxQuery<IKxAskBoolean>(field);
+        m_displayNull = questions && questions->AskBoolean(qid::IsNull) == baTrue;
     }
     return TKxValueBuffer::GetDisplayText();
 }

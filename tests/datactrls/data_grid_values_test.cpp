@@ -199,9 +199,19 @@ TEST_P(DataGridEditingTest, CtrlZeroAndSetToNullWriteNullIntoAnyKindOfCell) {
     // On the grid.
     grid.SetFocusedColumn(2);
     Press(Qt::Key_0, Qt::ControlModifier);
-    // From the context menu, on a long text and on a binary value.
+    // From the context menu, on a long text and on a binary value: the right click makes the
+    // cell under it current.
     for (const int column : {3, 4}) {
-        grid.SetFocusedColumn(column);
+        grid.SetFocusedColumn(0);
+        const QPoint point(100 * column + 50,
+                           static_cast<int>(grid.Rows().YOfRow(3)) + grid.Rows().RowHeight() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, point, grid.viewport()->mapToGlobal(point),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(grid.viewport(), &press);
+        EXPECT_EQ(grid.FocusedColumn(), column);
+        EXPECT_EQ(recordset.Position(), 3);
+        grid.setContextMenuPolicy(Qt::CustomContextMenu);
+        Q_EMIT grid.customContextMenuRequested(point);
         ASSERT_TRUE(grid.SetNullAction()->isEnabled());
         grid.SetNullAction()->trigger();
     }
