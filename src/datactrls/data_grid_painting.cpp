@@ -198,10 +198,14 @@ void TKxIDataGrid::PaintRow(QPainter& painter, std::int64_t row, bool live) {
             painter.setPen(dimmed);
             text = KxNullMarkerText();
         }
-        const QString shown =
-            text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))
-                ? QString(text).replace(QLatin1String("\r\n"), QStringLiteral(" "))
-                : text;
+        // A cell is one line: line breaks of any convention show as blanks (the memo shows
+        // the value as it is).
+        QString shown = text;
+        if (shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\r'))) {
+            shown.replace(QLatin1String("\r\n"), QStringLiteral(" "));
+            shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            shown.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        }
         painter.drawText(
             cell.adjusted(2, 1, -3, -2), int(column.Alignment() | Qt::AlignVCenter),
             painter.fontMetrics().elidedText(shown, Qt::ElideRight, std::max(cell.width() - 5, 0)));

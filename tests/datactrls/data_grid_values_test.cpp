@@ -343,7 +343,11 @@ TEST_P(DataGridEditingTest, ARefusedValueKeepsTheEditorOpenOnItsCellUntilEscapeD
 
 TEST_P(DataGridEditingTest, ALongTextWithoutLineBreaksIsEditedInTheCellEditor) {
     connection.ExecuteDirect(QStringLiteral("UPDATE kx_v SET notes = 'a\nb' WHERE id = 4"));
+    connection.ExecuteDirect(QStringLiteral("UPDATE kx_v SET notes = 'a b' WHERE id = 2"));
     OpenValues();
+    // In the cell, a line break shows as a blank: the row keeps one line of text.
+    const QImage painted = Paint();
+    EXPECT_EQ(CellImage(painted, 4, 3), CellImage(painted, 2, 3));
     TKxIDataMemo memo;
     memo.resize(200, 100);
     grid.SetMemo(&memo);
