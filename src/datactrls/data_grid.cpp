@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <algorithm>
+#include <limits>
 
 namespace kx {
 namespace {
@@ -51,6 +52,9 @@ TKxIDataGrid::TKxIDataGrid(QWidget* parent)
       m_editor(new QLineEdit(viewport())), m_setNullAction(new QAction(Tr("Set to NULL"), this)) {
     m_editor->hide();
     m_editor->setFrame(false);
+    // A line edit keeps 32767 characters by default: a longer text would be cut on opening
+    // and the cut text written back.
+    m_editor->setMaxLength(std::numeric_limits<int>::max());
     m_editor->installEventFilter(this);
     // An empty editor over a NULL value shows the dimmed marker, as the cell did.
     QPalette editorColors = m_editor->palette();

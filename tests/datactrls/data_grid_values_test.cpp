@@ -369,6 +369,27 @@ TEST_P(DataGridEditingTest, ALongTextWithoutLineBreaksIsEditedInTheCellEditor) {
     Apply();
     EXPECT_EQ(Stored(QStringLiteral("notes"), 3), QStringLiteral("new text"));
 
+    // A text longer than a line edit keeps by default is opened whole, and written back only
+    // when changed.
+    const QString longText = QString(40000, QLatin1Char('w')) + QStringLiteral("end");
+    KxCheckGetItemByName<IKxSetAsString>(static_cast<IKxGetItemByName*>(&recordset),
+                                         QStringLiteral("notes"))
+        ->SetAsString(longText);
+    Apply();
+    Press(Qt::Key_F2);
+    ASSERT_TRUE(grid.EditorVisible());
+    EXPECT_EQ(grid.Editor()->text(), longText);
+    PressIn(grid.Editor(), Qt::Key_End);
+    Type(grid.Editor(), QStringLiteral("!"));
+    PressIn(grid.Editor(), Qt::Key_Return);
+    Apply();
+    TKxOdbcRecordset reader;
+    reader.SetODBCConnection(&connection);
+    reader.SQL().SetAsString(QStringLiteral("SELECT notes FROM kx_v WHERE id = 3"));
+    reader.SetActive(true);
+    EXPECT_EQ(reader.FieldValue(KxVariant(QStringLiteral("notes"))).ToString(),
+              longText + QStringLiteral("!"));
+
     // A value with line breaks is never flattened into one line: it goes to the memo.
     recordset.SetPosition(4);
     memo.EnsureLoaded();
