@@ -217,7 +217,9 @@ bool TKxIDataGrid::CurrentCellWritable() const {
     if (m_columns.empty() || m_rows.RowCount() == 0 || m_dataArea.ReadOnly())
         return false;
     const TKxGridColumn& column = *m_columns[static_cast<std::size_t>(m_focusedColumn)];
-    return KxQuery<IKxGetItemByName>(Recordset()) && m_source->IsFieldUpdatable(column.FieldName());
+    // The field must be writable and the recordset able to edit (not opened read-only).
+    return KxQuery<IKxGetItemByName>(Recordset()) &&
+           m_source->IsFieldUpdatable(column.FieldName()) && KxCanEdit(Recordset());
 }
 
 bool TKxIDataGrid::CurrentValueNeedsMemo() {

@@ -230,6 +230,24 @@ TEST_P(DataGridEditingTest, CtrlZeroAndSetToNullWriteNullIntoAnyKindOfCell) {
         EXPECT_EQ(reader.FieldValue(KxVariant(QStringLiteral("t"))).ToString(),
                   QStringLiteral("null,null"));
     }
+    // A read-only result offers nothing to write.
+    recordset.SetActive(false);
+    recordset.SetUpdateStrategy(usReadOnly);
+    OpenValues();
+    Paint();
+    grid.SetFocusedColumn(1);
+    grid.setContextMenuPolicy(Qt::CustomContextMenu);
+    Q_EMIT grid.customContextMenuRequested(QPoint(150, 10));
+    EXPECT_FALSE(grid.SetNullAction()->isEnabled());
+    Press(Qt::Key_0, Qt::ControlModifier);
+    grid.OpenEditor();
+    EXPECT_FALSE(grid.EditorVisible());
+    EXPECT_EQ(recordset.GetRecordsetState(), rsBrowse);
+    recordset.SetActive(false);
+    recordset.SetUpdateStrategy(usMinimalLock);
+    OpenValues();
+    Paint();
+
     // A plain 0 is typed into the cell as usual.
     grid.SetFocusedColumn(2);
     QKeyEvent zero(QEvent::KeyPress, Qt::Key_0, Qt::NoModifier, QStringLiteral("0"));
