@@ -69,7 +69,7 @@ TKxIDataGrid::TKxIDataGrid(QWidget* parent)
             [this] { KxGuardCall([&] { SetCurrentCellNull(); }); });
     // The owner's context menu shows the action as it is for the cell the menu is opened on.
     connect(this, &QWidget::customContextMenuRequested, this,
-            [this] { m_setNullAction->setEnabled(CurrentCellWritable()); });
+            [this] { KxGuardCall([&] { m_setNullAction->setEnabled(CurrentCellWritable()); }); });
     // Leaving the editor any other way (a click elsewhere) writes it too: typed text is
     // never dropped silently.
     connect(m_editor, &QLineEdit::editingFinished, this,
