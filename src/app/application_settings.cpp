@@ -1,6 +1,7 @@
 #include "app/application_settings.h"
 
 #include "app/execution_log.h"
+#include "datactrls/cell_values.h"
 
 #include <QDir>
 #include <algorithm>
@@ -70,6 +71,8 @@ void KxConfigureApplicationStore(TKxPersistentData& store, const QString& fileNa
                       QStringLiteral("SkipRSPropDlg"));
     store.DefineValue(sidAskForParameterValues, general, KxVariant(true),
                       QStringLiteral("AskForParameterValues"));
+    store.DefineValue(sidDataGridNullText, general, KxVariant(KxDefaultNullMarkerText()),
+                      QStringLiteral("DataGridNullText"));
 }
 
 void KxSetApplicationStoreFileName(const QString& fileName) {
@@ -108,6 +111,11 @@ bool KxReadDirectiveComment(TKxPersistentData& store) {
 
 bool KxReadAskForParameterValues(TKxPersistentData& store) {
     return store.ReadValue(sidAskForParameterValues).ToBool();
+}
+
+QString KxReadDataGridNullText(TKxPersistentData& store) {
+    const QString text = store.ReadValue(sidDataGridNullText).ToString();
+    return text.trimmed().isEmpty() ? KxDefaultNullMarkerText() : text;
 }
 
 TKxStringHistory KxRecentScriptFiles(TKxPersistentData& store) {

@@ -21,6 +21,7 @@ enum TKxSettingId : int {
     sidCurrentScriptFileName,
     sidSkipRSPropDlg,
     sidAskForParameterValues,
+    sidDataGridNullText,
 };
 
 // Every section of the settings file is named «HKEY_CURRENT_USER» + this + "\" + key.
@@ -49,6 +50,9 @@ bool KxReadDirectiveComment(TKxPersistentData& store);
 // Whether the window asks for the values of a statement's :name markers before it runs;
 // without the question a marker that has no value yet fails its statement.
 bool KxReadAskForParameterValues(TKxPersistentData& store);
+// The marker grids and memos show for NULL; a blank one reads as the default, "NULL", since
+// NULL would otherwise look like an empty text.
+QString KxReadDataGridNullText(TKxPersistentData& store);
 
 // The recent script files, newest first, at most 30.
 TKxStringHistory KxRecentScriptFiles(TKxPersistentData& store);

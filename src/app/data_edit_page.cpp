@@ -1,6 +1,7 @@
 #include "app/data_edit_page.h"
 
 #include "datactrls/data_grid.h"
+#include "datactrls/data_memo.h"
 #include "datactrls/grid_properties.h"
 #include "datactrls/navigation_frame.h"
 #include "dbcore/connection_string.h"
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QMenu>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace kx {
@@ -41,18 +43,32 @@ TKxIDataEditFrame::TKxIDataEditFrame(TKxPageWindows& windows, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_grid = new TKxIDataGrid(this);
+    // The grid, and beside it the memo that edits the whole long text of the focused cell
+    // when its column holds one, as in the main window.
+    auto* results = new QSplitter(Qt::Horizontal, this);
+    results->setObjectName(QStringLiteral("DataSplitter"));
+    m_grid = new TKxIDataGrid(results);
     m_grid->setObjectName(QStringLiteral("DataGrid"));
     m_grid->setToolTip(Tr("Alt-C = Copy selected Rows to Clipboard"));
     m_grid->DataAreaProperties().SetColor(0xFFFFE0);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_grid->SetRecordset(static_cast<IKxGetItemByName*>(m_recordset));
-    layout->addWidget(m_grid, 1);
+    m_memo = new TKxIDataMemo(results);
+    m_memo->setObjectName(QStringLiteral("DataMemo"));
+    m_memo->hide();
+    results->addWidget(m_grid);
+    results->addWidget(m_memo);
+    results->setStretchFactor(0, 3);
+    results->setStretchFactor(1, 1);
+    m_grid->SetMemo(m_memo);
+    layout->addWidget(results, 1);
     m_navigation = new TNavigationFrame(this);
     m_navigation->Bind(static_cast<IKxGetItemByName*>(m_recordset), m_grid);
     layout->addWidget(m_navigation);
 
     m_contextMenu = new QMenu(this);
+    m_contextMenu->addAction(m_grid->SetNullAction());
+    m_contextMenu->addSeparator();
     connect(m_contextMenu->addAction(Tr("Close Page")), &QAction::triggered, this,
             [this] { ClosePage(); });
     connect(m_contextMenu->addAction(Tr("Close All Pages")), &QAction::triggered, this, [this] {
@@ -67,6 +83,8 @@ TKxIDataEditFrame::TKxIDataEditFrame(TKxPageWindows& windows, QWidget* parent)
 
 TKxIDataEditFrame::~TKxIDataEditFrame() {
     m_navigation->Unbind();
+    m_grid->SetMemo(nullptr);
+    m_memo->Bind(nullptr, QString());
     m_grid->SetRecordset(nullptr);
     try {
         // A row being typed is applied, as leaving it would.

@@ -12,6 +12,7 @@
 #include "app/script_statements.h"
 #include "app/settings_dialog.h"
 #include "app/statement_worker.h"
+#include "datactrls/cell_values.h"
 #include "datactrls/data_grid.h"
 #include "datactrls/data_memo.h"
 #include "datactrls/grid_properties.h"
@@ -107,6 +108,7 @@ TMainWindow::TMainWindow(TKxPersistentData& store, TKxOdbcEnvironment& environme
         setGeometry(bounds.ToRect());
     m_statements->SetHighlightColor(m_store.ReadValue(sidCurrentStmtBkgndColor).ToInt());
     ApplyEvenRowColor(m_store.ReadValue(sidDataGridEvenRowColor).ToInt());
+    KxSetNullMarkerText(KxReadDataGridNullText(m_store));
     KxSetDirectiveCommentStyle(m_editor->SyntaxColoring(), KxReadDirectiveComment(m_store));
     m_document->ShowUnnamedScript();
     RefreshActions();
@@ -237,6 +239,8 @@ void TMainWindow::BuildLayout() {
         KxGuardCall([&] { ShowMemoFor(column); });
     };
     m_navigator->SetMultiSelectSource(m_grid->SelectionSource());
+    m_grid->SetMemo(m_memo);
+    m_actions.GridContextMenu->addAction(m_grid->SetNullAction());
 
     m_report = new TKxReportDlg(&m_store, nullptr, m_actions.ShowHideReportWindow, this);
     m_report->setWindowFlag(Qt::Window);

@@ -3,6 +3,7 @@
 #include "app/application_settings.h"
 #include "app/execution_log.h"
 #include "app/main_window.h"
+#include "datactrls/cell_values.h"
 #include "datactrls/grid_properties.h"
 #include "dialogs/color_picker.h"
 #include "dialogs/connection_properties_frame.h"
@@ -18,6 +19,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
@@ -143,6 +145,13 @@ QWidget* TSettingsDlg::BuildGeneralPage() {
     m_evenRowColor->setObjectName(QStringLiteral("ColorPickerEvenRowColor"));
     layout->addWidget(Caption(Tr("Data grid &even row color:"), m_evenRowColor, page));
     layout->addWidget(m_evenRowColor);
+    m_nullText = new QLineEdit(page);
+    m_nullText->setObjectName(QStringLiteral("EditNullText"));
+    m_nullText->setToolTip(Tr("How the data grid and the memo show a NULL value, dimmed, so it "
+                              "is never taken for an empty text.\nCtrl+0 writes NULL into a "
+                              "cell."));
+    layout->addWidget(Caption(Tr("Data grid &NULL text:"), m_nullText, page));
+    layout->addWidget(m_nullText);
     layout->addStretch(1);
 
     TKxPersistentData& store = m_owner.Store();
@@ -167,6 +176,12 @@ QWidget* TSettingsDlg::BuildGeneralPage() {
         m_owner.SetCurrentStatementColor(color);
     };
     m_evenRowColor->OnChange = [this](TColor color) { m_owner.SetEvenRowColor(color); };
+    connect(m_nullText, &QLineEdit::textEdited, this, [this, &store](const QString& text) {
+        KxGuardCall([&] {
+            store.WriteValue(sidDataGridNullText, KxVariant(text));
+            KxSetNullMarkerText(KxReadDataGridNullText(store));
+        });
+    });
     return page;
 }
 
@@ -182,6 +197,7 @@ void TSettingsDlg::LoadGeneralPage() {
     m_errorAction->setCurrentIndex(KxReadErrorAction(store));
     m_currentStatementColor->SetSelected(m_owner.CurrentStatementColor());
     m_evenRowColor->SetSelected(TGridDataAreaProperties::DefaultEvenRowColor());
+    m_nullText->setText(KxReadDataGridNullText(store));
     m_loading = false;
 }
 

@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLineEdit;
 class QListWidget;
 class QTabWidget;
 
@@ -57,6 +58,7 @@ private:
     QCheckBox* m_askForParameters = nullptr;
     TKxColorPicker* m_currentStatementColor = nullptr;
     TKxColorPicker* m_evenRowColor = nullptr;
+    QLineEdit* m_nullText = nullptr;
     TRecordsetPropertyFrame* m_recordsetFrame = nullptr;
     TKxOdbcCnPropFrame* m_connectionFrame = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "datactrls/data_grid.h"
 
+#include "datactrls/cell_values.h"
+#include "datactrls/data_memo.h"
 #include "datactrls/grid_parts.h"
 #include "dbcore/display_value_buffer.h"
 #include "dbcore/intf_source_signals.h"
@@ -15,15 +17,22 @@
 #include "platform/event_guard.h"
 #include "platform/system_colors.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <algorithm>
+#include <limits>
 
 namespace kx {
 namespace {
 
 constexpr int kIndicatorWidth = 15;
+
+QString Tr(const char* text) {
+    return QCoreApplication::translate("KxDataGrid", text);
+}
 
 // Collects the names a recordset lists.
 class TNameCollector : public TKxInterfacedObject, public virtual IKxNameListTarget {
@@ -40,10 +49,27 @@ TKxIDataGrid::TKxIDataGrid(QWidget* parent)
       m_selection(new TKxGridSelection(*this)), m_source(new TKxRecordsetIntfSource(this)),
       m_signals(new TKxIntfSourceSignals(m_source.get(), this)), m_titleBar(new TitleBar(*this)),
       m_indicator(new IndicatorColumn(*this)), m_countPanel(new QLabel(this)),
-      m_editor(new QLineEdit(viewport())) {
+      m_editor(new QLineEdit(viewport())), m_setNullAction(new QAction(Tr("Set to NULL"), this)) {
     m_editor->hide();
     m_editor->setFrame(false);
+    // A line edit keeps 32767 characters by default: a longer text would be cut on opening
+    // and the cut text written back.
+    m_editor->setMaxLength(std::numeric_limits<int>::max());
     m_editor->installEventFilter(this);
+    // An empty editor over a NULL value shows the dimmed marker, as the cell did.
+    QPalette editorColors = m_editor->palette();
+    editorColors.setColor(QPalette::PlaceholderText, KxNullMarkerColor(editorColors));
+    m_editor->setPalette(editorColors);
+    m_setNullAction->setObjectName(QStringLiteral("ActionSetNull"));
+    m_setNullAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    // The grid and its editor: elsewhere Ctrl+0 is not ours.
+    m_setNullAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_setNullAction);
+    connect(m_setNullAction, &QAction::triggered, this,
+            [this] { KxGuardCall([&] { SetCurrentCellNull(); }); });
+    // The owner's context menu shows the action as it is for the cell the menu is opened on.
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this] { KxGuardCall([&] { m_setNullAction->setEnabled(CurrentCellWritable()); }); });
     // Leaving the editor any other way (a click elsewhere) writes it too: typed text is
     // never dropped silently.
     connect(m_editor, &QLineEdit::editingFinished, this,
@@ -61,11 +87,8 @@ TKxIDataGrid::TKxIDataGrid(QWidget* parent)
     // take yet (half a number) is written once more when the record is applied, and that
     // failure stops the apply.
     connect(m_editor, &QLineEdit::textEdited, this, [this](const QString& text) {
-        try {
-            WriteEditorText(text);
-        } catch (...) {
-            // Reported when the record is applied or the editor is left.
-        }
+        // A refusal is reported when the record is applied or the editor is left.
+        KxGuardCall([&] { TryWriteEditorText(text); });
     });
     connect(m_signals, &TKxIntfSourceSignals::validateFieldValues, this,
             [this] { CommitEditorForApply(); });
@@ -294,6 +317,7 @@ void TKxIDataGrid::BuildColumns() {
     m_cacheWindow.Reset(0, m_rows.FirstVisibleRow());
     FitCaches();
     LayOutParts();
+    FollowFocusedColumnWithMemo();
     if (OnAfterFocusedColumnChange)
         OnAfterFocusedColumnChange(this, FocusedColumn());
 }
@@ -349,6 +373,7 @@ void TKxIDataGrid::ClearColumns() {
     m_titleBar->update();
     LayOutParts();
     Recount();
+    FollowFocusedColumnWithMemo();
     if (hadColumns && OnAfterFocusedColumnChange)
         OnAfterFocusedColumnChange(this, -1);
 }

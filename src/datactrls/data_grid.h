@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 
@@ -23,6 +24,7 @@ namespace kx {
 class TKxIntfSourceSignals;
 class TKxGridColumn;
 class TKxGridSelection;
+class TKxIDataMemo;
 
 // The data grid: the records of a recordset as rows, its fields as columns. It never holds the
 // result: each column caches display texts for the rows on screen only, and rows that are not
@@ -43,6 +45,8 @@ public:
     QString ColumnFieldName(int column) const;
     // The text the cell shows (the current row's from the live record); empty outside.
     QString CellText(std::int64_t row, int column);
+    // Whether the cell holds NULL (painted as the NULL marker, not as an empty text).
+    bool CellIsNull(std::int64_t row, int column);
     void SetRowHeight(int height) { m_dataArea.SetRowHeight(height); }
 
     TGridDataAreaProperties& DataAreaProperties() { return m_dataArea; }
@@ -77,12 +81,25 @@ public:
     void SetFocusedColumn(int column);
     // The in-place editor over the current cell: opening shows the cell's text; committing
     // writes it to the field (which starts editing the record); cancelling drops the text
-    // and the record's changes.
+    // and the record's changes. A text the field refuses is never dropped: committing
+    // answers false and leaves the editor open on its cell with the text as typed and the
+    // error shown, until the text is corrected or Escape drops it.
     bool EditorVisible() const;
     void OpenEditor();
-    void CommitEditor();
+    bool CommitEditor();
     void CancelEditor();
     QLineEdit* Editor() const { return m_editor; }
+    // Why the field refused the editor's text; empty while it took it.
+    const QString& EditorError() const { return m_editorError; }
+    // Writes NULL into the current cell's field (Ctrl+0, also in the editor); the editor
+    // closes, its value decided.
+    void SetCurrentCellNull();
+    // "Set to NULL" for the owner's context menu; enabled while the current cell can take it.
+    QAction* SetNullAction() const { return m_setNullAction; }
+    // The memo that edits the long texts of this grid's recordset: it follows the focused
+    // column (shown for long-text columns only), and a value with line breaks is edited there
+    // rather than flattened into the one-line editor.
+    void SetMemo(TKxIDataMemo* memo);
 
     // The column of a field (-1 for none) and its width in pixels.
     int ColumnOfField(const QString& fieldName) const;
@@ -153,6 +170,17 @@ private:
     QRect CurrentCellRect() const;
     // Writes the editor's text into the current cell's field, starting the edit.
     void WriteEditorText(const QString& text);
+    // Writes the editor's text; a text the field refuses is kept in the editor with its error
+    // and the record is put into edit state, so no move can leave it behind unnoticed.
+    bool TryWriteEditorText(const QString& text);
+    void ShowEditorError(const QString& message);
+    // Whether the current cell's field can be written from the grid now.
+    bool CurrentCellWritable() const;
+    // A long text with line breaks goes to the memo instead of the one-line editor.
+    bool CurrentValueNeedsMemo();
+    void FollowFocusedColumnWithMemo();
+    // A printable key over a cell opens the editor with it; answers whether it did.
+    bool TypeIntoCell(QKeyEvent* event);
     // Before the record is applied: the editor's text must be in the field; a text the field
     // refuses stops the apply.
     void CommitEditorForApply();
@@ -167,6 +195,8 @@ private:
     void InvalidateRow(std::int64_t row);
     void MoveCacheWindow();
     void ScrollToCurrentRow();
+    // After paging from `rowBefore`: the rows scroll by as many as the cursor moved.
+    void ScrollByRowsMoved(std::int64_t rowBefore, std::int64_t offsetBefore);
     void SyncVerticalScrollBar();
     void SyncHorizontalScrollBar();
     void OnAfterActiveChange(bool active);
@@ -219,6 +249,9 @@ private:
     std::int64_t m_rowFetches = 0;
     int m_focusedColumn = 0;
     QLineEdit* m_editor;
+    QString m_editorError;
+    QAction* m_setNullAction;
+    QPointer<TKxIDataMemo> m_memo;
     // A fetch that failed while painting is reported once; the grid then paints what it has.
     bool m_fetchFailed = false;
     bool m_updatingScrollBar = false;

@@ -1,4 +1,6 @@
+#include "datactrls/cell_values.h"
 #include "datactrls/data_grid.h"
+#include "datactrls/data_memo.h"
 #include "datactrls/grid_parts.h"
 #include "dbcore/record_interfaces.h"
 #include "dbcore/record_routines.h"
@@ -8,9 +10,11 @@
 #include "platform/clipboard_text.h"
 #include "platform/event_guard.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <climits>
@@ -106,7 +110,8 @@ bool TKxIDataGrid::ToggleCheckBoxAt(const QPoint& point) {
 }
 
 void TKxIDataGrid::OnViewportMousePress(const QPoint& point, Qt::KeyboardModifiers modifiers) {
-    CommitEditor();
+    if (!CommitEditor())
+        return; // the refused text stays where it was typed
     setFocus(Qt::MouseFocusReason);
     const int x = point.x() + horizontalScrollBar()->value();
     for (std::size_t index = 0; index < m_columns.size(); ++index) {
@@ -173,9 +178,8 @@ void TKxIDataGrid::SetFocusedColumn(int column) {
     if (m_columns.empty())
         return;
     column = std::clamp(column, 0, static_cast<int>(m_columns.size()) - 1);
-    if (column == m_focusedColumn)
+    if (column == m_focusedColumn || !CommitEditor())
         return;
-    CommitEditor();
     m_focusedColumn = column;
     // Scroll the column into view like a row.
     const TKxGridColumn& target = *m_columns[static_cast<std::size_t>(column)];
@@ -185,6 +189,7 @@ void TKxIDataGrid::SetFocusedColumn(int column) {
     else if (target.Left() + target.Width() > bar->value() + viewport()->width())
         bar->setValue(target.Left() + target.Width() - viewport()->width());
     viewport()->update();
+    FollowFocusedColumnWithMemo();
     if (OnAfterFocusedColumnChange)
         OnAfterFocusedColumnChange(this, column);
 }
@@ -208,15 +213,40 @@ bool TKxIDataGrid::EditorVisible() const {
     return !m_editor->isHidden();
 }
 
+bool TKxIDataGrid::CurrentCellWritable() const {
+    if (m_columns.empty() || m_rows.RowCount() == 0 || m_dataArea.ReadOnly())
+        return false;
+    const TKxGridColumn& column = *m_columns[static_cast<std::size_t>(m_focusedColumn)];
+    // The field must be writable and the recordset able to edit (not opened read-only).
+    return KxQuery<IKxGetItemByName>(Recordset()) &&
+           m_source->IsFieldUpdatable(column.FieldName()) && KxCanEdit(Recordset());
+}
+
+bool TKxIDataGrid::CurrentValueNeedsMemo() {
+    const TKxGridColumn& column = *m_columns[static_cast<std::size_t>(m_focusedColumn)];
+    if (!KxIsMemoKind(column.Kind()))
+        return false;
+    const QString text = CellText(m_rows.CurrentRow(), m_focusedColumn);
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
 void TKxIDataGrid::OpenEditor() {
-    if (m_columns.empty() || m_rows.RowCount() == 0 || EditorVisible())
+    if (EditorVisible() || !CurrentCellWritable())
         return;
     const TKxGridColumn& column = *m_columns[static_cast<std::size_t>(m_focusedColumn)];
-    const auto fields = KxQuery<IKxGetItemByName>(Recordset());
-    if (!fields || m_dataArea.ReadOnly() || !column.LineEditable() ||
-        !m_source->IsFieldUpdatable(column.FieldName()))
+    if (!column.LineEditable())
         return;
-    m_editor->setText(CellText(m_rows.CurrentRow(), m_focusedColumn));
+    if (CurrentValueNeedsMemo()) {
+        // One line would lose the line breaks: the memo beside the grid edits the value.
+        if (m_memo && m_memo->isVisible())
+            m_memo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const std::int64_t row = m_rows.CurrentRow();
+    m_editor->setText(CellText(row, m_focusedColumn));
+    m_editor->setPlaceholderText(CellIsNull(row, m_focusedColumn) ? KxNullMarkerText() : QString());
+    m_editorError.clear();
+    m_editor->setToolTip(QString());
     m_editor->setGeometry(CurrentCellRect());
     m_editor->show();
     m_editor->setFocus();
@@ -227,9 +257,35 @@ void TKxIDataGrid::WriteEditorText(const QString& text) {
     if (!EditorVisible() || m_columns.empty())
         return;
     const QString fieldName = m_columns[static_cast<std::size_t>(m_focusedColumn)]->FieldName();
-    const auto fields = KxQuery<IKxGetItemByName>(Recordset());
-    KxCheckGetItemByName<IKxSetAsString>(fields.get(), fieldName, QStringLiteral("CellEditor"))
-        ->SetAsString(text);
+    const KxIntf<IKxUnknown> field = KxCheckGetItemByName<IKxUnknown>(
+        KxQuery<IKxGetItemByName>(Recordset()).get(), fieldName, QStringLiteral("CellEditor"));
+    KxWriteFieldText(field.get(), text, QStringLiteral("CellEditor"));
+    m_editor->setPlaceholderText(KxFieldHoldsNull(field.get()) ? KxNullMarkerText() : QString());
+}
+
+bool TKxIDataGrid::TryWriteEditorText(const QString& text) {
+    try {
+        WriteEditorText(text);
+    } catch (const std::exception& error) {
+        m_editorError = KxExceptionMessage(error);
+        // The record is being edited even though the field has not taken the text yet: a
+        // move by anyone then first asks for the text again, and its refusal stops the move.
+        m_source->Edit();
+        return false;
+    }
+    if (!m_editorError.isEmpty()) {
+        m_editorError.clear();
+        m_editor->setToolTip(QString());
+        QToolTip::hideText();
+    }
+    return true;
+}
+
+void TKxIDataGrid::ShowEditorError(const QString& message) {
+    m_editorError = message;
+    m_editor->setToolTip(message);
+    const QRect cell = CurrentCellRect();
+    QToolTip::showText(viewport()->mapToGlobal(cell.bottomLeft()), message, m_editor);
 }
 
 void TKxIDataGrid::CommitEditorForApply() {
@@ -237,31 +293,72 @@ void TKxIDataGrid::CommitEditorForApply() {
         return;
     // Raising here (a value the field refuses) stops the apply and keeps the editor.
     const QString text = m_editor->text();
-    if (text != CellText(m_rows.CurrentRow(), m_focusedColumn))
-        WriteEditorText(text);
+    if (text == CellText(m_rows.CurrentRow(), m_focusedColumn))
+        return;
+    if (!TryWriteEditorText(text)) {
+        ShowEditorError(m_editorError);
+        WriteEditorText(text); // raises the refusal for whoever applies
+    }
 }
 
-void TKxIDataGrid::CommitEditor() {
+bool TKxIDataGrid::CommitEditor() {
     if (!EditorVisible())
-        return;
-    const QString fieldName = m_columns[static_cast<std::size_t>(m_focusedColumn)]->FieldName();
+        return true;
     const QString text = m_editor->text();
+    // Unchanged text is not written: the record stays in browse state, and a value shown
+    // rounded (a float, a timestamp) is not written back over the stored one.
+    if (text != CellText(m_rows.CurrentRow(), m_focusedColumn) && !TryWriteEditorText(text)) {
+        ShowEditorError(m_editorError);
+        return false;
+    }
     m_editor->hide();
     setFocus();
-    if (text == CellText(m_rows.CurrentRow(), m_focusedColumn))
-        return; // nothing changed: the record is not put into edit state
-    const auto fields = KxQuery<IKxGetItemByName>(Recordset());
-    KxCheckGetItemByName<IKxSetAsString>(fields.get(), fieldName, QStringLiteral("CommitEditor"))
-        ->SetAsString(text);
     viewport()->update();
+    return true;
 }
 
 void TKxIDataGrid::CancelEditor() {
     m_editor->hide();
+    m_editorError.clear();
+    QToolTip::hideText();
     setFocus();
     if (const auto operations = KxQuery<IKxExecuteOperation>(Recordset()))
         operations->ExecuteOperation(roCancelChanges, nullptr);
     viewport()->update();
+}
+
+void TKxIDataGrid::SetCurrentCellNull() {
+    if (!CurrentCellWritable())
+        return;
+    const QString fieldName = m_columns[static_cast<std::size_t>(m_focusedColumn)]->FieldName();
+    const KxIntf<IKxUnknown> field =
+        KxCheckGetItemByName<IKxUnknown>(KxQuery<IKxGetItemByName>(Recordset()).get(), fieldName,
+                                         QStringLiteral("SetCurrentCellNull"));
+    KxWriteFieldNull(field.get(), QStringLiteral("SetCurrentCellNull"));
+    if (EditorVisible()) {
+        m_editorError.clear();
+        m_editor->setToolTip(QString());
+        m_editor->hide();
+        setFocus();
+    }
+    viewport()->update();
+}
+
+void TKxIDataGrid::SetMemo(TKxIDataMemo* memo) {
+    m_memo = memo;
+    if (memo != nullptr)
+        memo->Bind(Recordset(), QString());
+    FollowFocusedColumnWithMemo();
+}
+
+void TKxIDataGrid::FollowFocusedColumnWithMemo() {
+    if (!m_memo)
+        return;
+    const int column = FocusedColumn();
+    const bool longText =
+        column >= 0 && KxIsMemoKind(m_columns[static_cast<std::size_t>(column)]->Kind());
+    m_memo->SetFieldName(longText ? ColumnFieldName(column) : QString());
+    m_memo->setVisible(longText);
 }
 
 bool TKxIDataGrid::eventFilter(QObject* watched, QEvent* event) {
@@ -282,10 +379,19 @@ bool TKxIDataGrid::eventFilter(QObject* watched, QEvent* event) {
             case Qt::Key_Up:
             case Qt::Key_Down:
             case Qt::Key_Tab:
-                // Leaving the cell writes it; the grid then moves.
-                CommitEditor();
-                keyPressEvent(const_cast<QKeyEvent*>(key));
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                // Leaving the cell writes it; the grid then moves, unless the field refused
+                // the text: it stays in the editor, and so does the cursor.
+                if (CommitEditor())
+                    keyPressEvent(const_cast<QKeyEvent*>(key));
                 handled = true;
+                break;
+            case Qt::Key_0:
+                if ((key->modifiers() & Qt::ControlModifier) != 0) {
+                    SetCurrentCellNull();
+                    handled = true;
+                }
                 break;
             default:
                 break;
@@ -297,6 +403,36 @@ bool TKxIDataGrid::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // ---- keys
+
+void TKxIDataGrid::ScrollByRowsMoved(std::int64_t rowBefore, std::int64_t offsetBefore) {
+    // Paging scrolls the rows by as many as the cursor moved, so the current row keeps its
+    // place on screen and PageUp after PageDown shows the same rows again. At the ends the
+    // rows stop where the last one is at the bottom.
+    const std::int64_t height = m_rows.RowHeight();
+    const std::int64_t lowest =
+        std::max<std::int64_t>(0, m_rows.RowCount() * height - viewport()->height());
+    const std::int64_t wanted = offsetBefore + (m_rows.CurrentRow() - rowBefore) * height;
+    m_rows.SetScrollOffset(std::clamp<std::int64_t>(wanted, 0, lowest));
+    m_rows.SetScrollOffset(m_rows.OffsetShowingRow(m_rows.CurrentRow(), viewport()->height()));
+    SyncVerticalScrollBar();
+    MoveCacheWindow();
+    viewport()->update();
+    m_indicator->update();
+}
+
+bool TKxIDataGrid::TypeIntoCell(QKeyEvent* event) {
+    // Typing into a cell starts editing it with what was typed.
+    if (event->text().isEmpty() || !event->text().at(0).isPrint())
+        return false;
+    OpenEditor();
+    if (!EditorVisible())
+        return false;
+    m_editor->setText(event->text());
+    // What was typed is the cell's new text: written as if typed into the editor.
+    TryWriteEditorText(m_editor->text());
+    event->accept();
+    return true;
+}
 
 bool TKxIDataGrid::focusNextPrevChild(bool next) {
     if (!m_columns.empty())
@@ -318,6 +454,7 @@ void TKxIDataGrid::keyPressEvent(QKeyEvent* event) {
         const bool alt = (event->modifiers() & Qt::AltModifier) != 0;
         const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
         const std::int64_t before = m_rows.CurrentRow();
+        const std::int64_t offsetBefore = m_rows.ScrollOffset();
         bool moves = true;
         if (!shift && event->key() != Qt::Key_Control && event->key() != Qt::Key_Alt &&
             event->key() != Qt::Key_Shift && !(event->key() == Qt::Key_C && (alt || control)))
@@ -342,6 +479,15 @@ void TKxIDataGrid::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             OpenEditor();
+            moves = false;
+            break;
+        case Qt::Key_0:
+            if (!control) {
+                if (alt || !TypeIntoCell(event))
+                    QAbstractScrollArea::keyPressEvent(event);
+                return;
+            }
+            SetCurrentCellNull();
             moves = false;
             break;
         case Qt::Key_Escape:
@@ -383,18 +529,13 @@ void TKxIDataGrid::keyPressEvent(QKeyEvent* event) {
                 cursor->MoveToLast();
             break;
         default:
-            // Typing into a cell starts editing it with what was typed.
-            if (!control && !alt && !event->text().isEmpty() && event->text().at(0).isPrint()) {
-                OpenEditor();
-                if (EditorVisible()) {
-                    m_editor->setText(event->text());
-                    moves = false;
-                    break;
-                }
-            }
-            QAbstractScrollArea::keyPressEvent(event);
+            if (control || alt || !TypeIntoCell(event))
+                QAbstractScrollArea::keyPressEvent(event);
             return;
         }
+        if ((event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp) &&
+            !m_rows.ForwardOnly())
+            ScrollByRowsMoved(before, offsetBefore);
         // Shift with a movement selects the rows passed over (the move cleared the rest).
         if (moves && shift)
             SelectRowsTo(before);

@@ -1,3 +1,4 @@
+#include "datactrls/cell_values.h"
 #include "datactrls/data_grid.h"
 #include "datactrls/grid_column.h"
 #include "dbcore/display_value_buffer.h"
@@ -105,6 +106,24 @@ QString TKxIDataGrid::CellText(std::int64_t row, int column) {
     return cell.GetDisplayText();
 }
 
+bool TKxIDataGrid::CellIsNull(std::int64_t row, int column) {
+    TKxGridColumn& target = *m_columns.at(static_cast<std::size_t>(column));
+    // A row that could not be read shows why in its text; it is not a NULL value.
+    if (!CellText(row, column).isEmpty())
+        return false;
+    if (row == m_rows.CurrentRow()) {
+        const auto fields = KxQuery<IKxGetItemByName>(Recordset());
+        return fields &&
+               KxFieldHoldsNull(KxCheckGetItemByName<IKxUnknown>(fields.get(), target.FieldName(),
+                                                                 QStringLiteral("CellIsNull"))
+                                    .get());
+    }
+    if (!m_cacheWindow.HasSlot(row))
+        return false;
+    TKxDisplayValueBuffer& cell = target.Cell(m_cacheWindow.SlotOfRow(row));
+    return cell.AskBoolean(qid::NeedsData) != baTrue && cell.DisplaysNull();
+}
+
 void TKxIDataGrid::PaintRow(QPainter& painter, std::int64_t row, bool live) {
     const int rowHeight = m_rows.RowHeight();
     const int top = static_cast<int>(m_rows.YOfRow(row));
@@ -120,8 +139,10 @@ void TKxIDataGrid::PaintRow(QPainter& painter, std::int64_t row, bool live) {
         TKxGridColumn& column = *m_columns[index];
         const QRect cell(column.Left() - offset, top, column.Width(), rowHeight);
         QString text;
+        bool null = false;
         if (live) {
             text = CellText(row, static_cast<int>(index));
+            null = CellIsNull(row, static_cast<int>(index));
         } else if (slot >= 0) {
             TKxDisplayValueBuffer& cached = column.Cell(slot);
             if (cached.AskBoolean(qid::NeedsData) == baTrue && !m_fetchFailed &&
@@ -129,8 +150,10 @@ void TKxIDataGrid::PaintRow(QPainter& painter, std::int64_t row, bool live) {
                 cached.ExecuteOperation(opFetchData, nullptr);
                 fetched = true;
             }
-            if (cached.AskBoolean(qid::NeedsData) != baTrue)
+            if (cached.AskBoolean(qid::NeedsData) != baTrue) {
                 text = cached.GetDisplayText();
+                null = text.isEmpty() && cached.DisplaysNull();
+            }
         }
         const bool highlighted =
             selected || (current && static_cast<int>(index) == m_focusedColumn);
@@ -163,10 +186,26 @@ void TKxIDataGrid::PaintRow(QPainter& painter, std::int64_t row, bool live) {
             PaintCheckBox(painter, cell, column.Alignment(), text);
             continue;
         }
-        const QString shown =
-            text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))
-                ? QString(text).replace(QLatin1String("\r\n"), QStringLiteral(" "))
-                : text;
+        if (null) {
+            // NULL is not an empty text: the marker, dimmed. On a highlighted or a fixed
+            // light cell the palette's disabled text may not stand out, so it is mixed from
+            // the cell's own colours there.
+            QColor dimmed = KxNullMarkerColor(palette());
+            if (highlighted || foreground != palette().color(QPalette::Text))
+                dimmed = QColor((foreground.red() + background.red()) / 2,
+                                (foreground.green() + background.green()) / 2,
+                                (foreground.blue() + background.blue()) / 2);
+            painter.setPen(dimmed);
+            text = KxNullMarkerText();
+        }
+        // A cell is one line: line breaks of any convention show as blanks (the memo shows
+        // the value as it is).
+        QString shown = text;
+        if (shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\r'))) {
+            shown.replace(QLatin1String("\r\n"), QStringLiteral(" "));
+            shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            shown.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        }
         painter.drawText(
             cell.adjusted(2, 1, -3, -2), int(column.Alignment() | Qt::AlignVCenter),
             painter.fontMetrics().elidedText(shown, Qt::ElideRight, std::max(cell.width() - 5, 0)));
@@ -230,9 +269,13 @@ void TKxIDataGrid::PaintDataArea(QPainter& painter, const QRect& clip) {
 bool TKxIDataGrid::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton)
-            KxGuardCall(
-                [&] { OnViewportMousePress(mouse->position().toPoint(), mouse->modifiers()); });
+        const QPoint point = mouse->position().toPoint();
+        // A right click makes the cell under it current, so the context menu acts on it; a
+        // selected row keeps the selection the menu may be meant for.
+        const std::int64_t row = m_rows.RowAtY(point.y());
+        const bool selected = row <= m_rows.RowCount() && RowSelected(row);
+        if (mouse->button() == Qt::LeftButton || (mouse->button() == Qt::RightButton && !selected))
+            KxGuardCall([&] { OnViewportMousePress(point, mouse->modifiers()); });
         return true;
     }
     if (event->type() != QEvent::Paint)

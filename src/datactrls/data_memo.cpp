@@ -1,5 +1,6 @@
 #include "datactrls/data_memo.h"
 
+#include "datactrls/cell_values.h"
 #include "dbcore/field_data_type.h"
 #include "dbcore/interface_sources.h"
 #include "dbcore/intf_source_signals.h"
@@ -166,14 +167,13 @@ void TKxIDataMemo::ReflectState() {
         setToolTip(DefaultHint());
     const TColor color = m_reflection.Apply(
         *this, palette(), bound, bound ? m_source->GetRecordsetState() : rsInactive, updatable);
-    QPalette colors = palette();
-    colors.setColor(
-        QPalette::Base,
-        KxToQColor(color, parentWidget() != nullptr ? parentWidget()->palette() : QPalette()));
+    const QPalette inherited = parentWidget() != nullptr ? parentWidget()->palette() : QPalette();
+    QPalette colors = color != clWindow ? palette() : QPalette();
     if (color != clWindow)
-        setPalette(colors);
-    else
-        setPalette(QPalette());
+        colors.setColor(QPalette::Base, KxToQColor(color, inherited));
+    // The NULL marker is dimmed as the grid paints it.
+    colors.setColor(QPalette::PlaceholderText, KxNullMarkerColor(inherited));
+    setPalette(colors);
     // A field that cannot be written keeps the memo read-only, as does text that is not text.
     m_fieldReadOnly = active && !updatable;
     // Files are dropped on the viewport: it must take them exactly when the memo does.
@@ -197,6 +197,7 @@ void TKxIDataMemo::EnsureLoaded() {
 void TKxIDataMemo::Load() {
     QString text;
     bool valid = true;
+    bool null = false;
     IKxUnknown* recordset = m_source->InterfaceSource().get();
     if (recordset != nullptr && KxGetIntfActive(recordset, false)) {
         KxIntf<IKxUnknown> field;
@@ -205,17 +206,24 @@ void TKxIDataMemo::Load() {
             const bool wide = properties && (properties->GetDataType() == fdtWideMemo ||
                                              properties->GetDataType() == fdtWideString);
             text = DecodeValue(ReadValueBytes(field.get(), wide ? 2 : 1), wide, valid);
+            null = text.isEmpty() && KxFieldHoldsNull(field.get());
         }
     }
     m_loading = true;
     setPlainText(text);
     m_loading = false;
+    m_null = null;
+    ShowNullMarker();
     m_loaded = true;
     m_notText = !valid;
     ShowNote(m_notText);
     setReadOnly(m_fieldReadOnly || m_notText);
     if (hasFocus() && !KxIsModifyingState(m_source->GetRecordsetState()))
         selectAll();
+}
+
+void TKxIDataMemo::ShowNullMarker() {
+    setPlaceholderText(m_null ? KxNullMarkerText() : QString());
 }
 
 void TKxIDataMemo::ShowNote(bool show) {
@@ -307,7 +315,9 @@ bool TKxIDataMemo::WriteText(const QString& text) {
         return false;
     m_writing = true;
     try {
-        KxQuery<IKxSetAsString>(field)->SetAsString(text);
+        KxWriteFieldText(field.get(), text, QStringLiteral("WriteText"));
+        m_null = KxFieldHoldsNull(field.get());
+        ShowNullMarker();
     } catch (...) {
         m_writing = false;
         throw;

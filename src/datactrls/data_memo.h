@@ -38,8 +38,14 @@ public:
     void EnsureLoaded();
     // Whether the shown value could not be decoded as text.
     bool NotText() const { return m_notText; }
-    // Writes `text` into the field as the user's change would; answers whether it was written.
+    // Writes `text` into the field as the user's change would (an empty text is an empty
+    // text, not NULL); answers whether it was written.
     bool WriteText(const QString& text);
+    // Whether the shown value is NULL: the memo is empty and shows the dimmed NULL marker as
+    // its placeholder, which is never text that could be saved.
+    bool ShowsNull() const { return m_null; }
+    // Shows the current NULL marker (after the user chose another).
+    void ShowNullMarker();
     // The hint shown when none was set.
     static QString DefaultHint();
 
@@ -77,6 +83,7 @@ private:
     bool m_writeQueued = false;
     bool m_startingEdit = false;
     bool m_notText = false;
+    bool m_null = false;
     bool m_fieldReadOnly = false;
 };
 

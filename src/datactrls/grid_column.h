@@ -29,12 +29,9 @@ public:
     TKxFieldDataType Kind() const { return m_kind; }
     void SetKind(TKxFieldDataType kind) { m_kind = kind; }
     bool IsCheckBox() const { return m_kind == fdtBool; }
-    // Edited in place as one line: not long texts (the memo edits those, line breaks and
-    // all), not binary values, not Booleans (a check box).
-    bool LineEditable() const {
-        return m_kind != fdtMemo && m_kind != fdtWideMemo && m_kind != fdtBinary &&
-               m_kind != fdtBool;
-    }
+    // Edited in place as one line: not binary values, not Booleans (a check box). Long texts
+    // are, as long as they have no line breaks (the memo edits those, line breaks and all).
+    bool LineEditable() const { return m_kind != fdtBinary && m_kind != fdtBool; }
     bool Sortable() const { return m_sortable; }
     void SetSortable(bool sortable) { m_sortable = sortable; }
     void SetWidth(int width) { m_width = width; }

@@ -74,6 +74,13 @@ QString TKxDisplayValueBuffer::GetDisplayText() {
     if (!DisplayTextValid()) {
         SynchronizePosition();
         SetCachedDisplayText(FieldInterface<IKxGetDisplayText>()->GetDisplayText());
+        // Asked after the text: reading it fetched the value.
+        const KxIntf<IKxGetItemByName> fields =
+            KxCheckQueryInterface<IKxGetItemByName>(m_column, kCheckGetFieldIntf);
+        KxIntf<IKxUnknown> field;
+        fields->GetItemByName(m_fieldName, field);
+        const auto questions = KxQuery<IKxAskBoolean>(field);
+        m_displayNull = questions && questions->AskBoolean(qid::IsNull) == baTrue;
     }
     return TKxValueBuffer::GetDisplayText();
 }
@@ -107,6 +114,10 @@ void TKxDisplayValueBuffer::AssignFromIntf(IKxUnknown* source) {
             SetCachedDisplayText(
                 KxCheckQueryInterface<IKxGetDisplayText>(source, QStringLiteral("AssignFromIntf"))
                     ->GetDisplayText());
+            const auto* cell = dynamic_cast<const TKxDisplayValueBuffer*>(source);
+            m_displayNull = cell != nullptr ? cell->DisplaysNull()
+                                            : KxCheckAskBoolean(source, qid::IsNull,
+                                                                QStringLiteral("AssignFromIntf"));
         }
     }
 }

@@ -40,6 +40,8 @@ public:
     void SetPosition(std::int64_t value) override { m_rowOffset = value; }
 
     QString GetDisplayText() override;
+    // Whether the field was NULL when the display text was taken (an empty text is not).
+    bool DisplaysNull() const { return DisplayTextValid() && m_displayNull; }
     // opFetchData fills what the flags ask for; opInvalidate clears.
     bool ExecuteOperation(int operation, IKxUnknown* parameter) override;
     // 4: the cell still needs data.
@@ -58,6 +60,7 @@ private:
     std::int64_t m_rowOffset;
     unsigned m_cacheFlags;
     QString m_fieldName;
+    bool m_displayNull = false;
 };
 
 } // namespace kx

@@ -3,6 +3,7 @@
 #include "app/page_windows.h"
 #include "app/schema_page.h"
 #include "datactrls/data_grid.h"
+#include "datactrls/data_memo.h"
 #include "dbcore/connection_string.h"
 #include "dbcore/sql_property.h"
 #include "dialogs/recordset_properties_dialog.h"
@@ -15,9 +16,11 @@
 #include "support/modal_dialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -144,6 +147,45 @@ TEST_P(SchemaWindowsTest, EditDataOpensTheTableAskedForAndCommitsAtOnce) {
     EXPECT_EQ(WindowOf(TKxPageKind::DataEdit)->PageCount(), 2);
     ASSERT_TRUE(DataPage()->Recordset().Active());
     EXPECT_EQ(DataPage()->Grid().CellText(1, 0), QStringLiteral("7"));
+}
+
+TEST_P(SchemaWindowsTest, ADataWindowEditsLongTextsInTheMemoBesideItsGrid) {
+    Exec("CREATE TABLE kx_notes (id INTEGER PRIMARY KEY, notes TEXT)");
+    Exec("INSERT INTO kx_notes VALUES (1, 'first\nsecond')");
+    Exec("INSERT INTO kx_notes VALUES (2, NULL)");
+    window->Actions().ShowDBSchema->trigger();
+    int dialogs = 0;
+    ASSERT_TRUE(EditData(QStringLiteral("kx_notes"), &dialogs));
+    TKxIDataEditFrame* page = DataPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->Recordset().Active());
+    TKxIDataMemo& memo = page->Memo();
+    EXPECT_FALSE(memo.isVisibleTo(page)) << "an integer column has no memo";
+    page->Grid().SetFocusedColumn(1);
+    ASSERT_TRUE(memo.isVisibleTo(page));
+    memo.EnsureLoaded();
+    EXPECT_EQ(memo.toPlainText(), QStringLiteral("first\nsecond"));
+    // Typed in the memo, applied from the page, stored with its line breaks.
+    memo.moveCursor(QTextCursor::End);
+    QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("!"));
+    QApplication::sendEvent(&memo, &typed);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page->Recordset().ExecuteOperation(roApplyChanges, nullptr));
+    auto check = KxMake<TKxOdbcRecordset>(nullptr, TKxLifetime::SelfOwned);
+    check->SetODBCConnection(window->CurrentConnection());
+    check->SQL().SetAsString(QStringLiteral("SELECT notes FROM kx_notes WHERE id = 1"));
+    check->SetActive(true);
+    EXPECT_EQ(check->FieldValue(KxVariant(QStringLiteral("notes"))).ToString(),
+              QStringLiteral("first\nsecond!"));
+    check->SetActive(false);
+    check->SetODBCConnection(nullptr);
+    // NULL is shown as such; Set to NULL is offered in the page's menu and the main grid's.
+    page->Recordset().SetPosition(2);
+    memo.EnsureLoaded();
+    EXPECT_TRUE(memo.ShowsNull());
+    EXPECT_TRUE(page->ContextMenu().actions().contains(page->Grid().SetNullAction()));
+    EXPECT_TRUE(
+        window->Actions().GridContextMenu->actions().contains(window->Grid().SetNullAction()));
 }
 
 TEST_P(SchemaWindowsTest, ASchemaQualifiedTableOpensItsOwnRows) {

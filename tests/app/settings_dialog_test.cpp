@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "app/script_statements.h"
 #include "app/settings_dialog.h"
+#include "datactrls/cell_values.h"
 #include "datactrls/data_grid.h"
 #include "datactrls/grid_properties.h"
 #include "dbcore/sql_property.h"
@@ -203,6 +204,48 @@ TEST_P(SettingsDialogTest, ColoursApplyToEveryGridAndTheCurrentStatementAndAreSt
     EXPECT_TRUE(Control<TKxColorPicker>("ColorPickerEvenRowColor")
                     ->currentText()
                     .endsWith(QStringLiteral("#E6F0FF")));
+}
+
+TEST_P(SettingsDialogTest, TheNullTextIsStoredAtOnceAndEveryGridPaintsIt) {
+    ASSERT_TRUE(window->UseConnectionString(connectString));
+    window->Editor().SetAllText(QStringLiteral("CREATE TABLE kx_n (v VARCHAR(9));\n"
+                                               "INSERT INTO kx_n VALUES (NULL);\n"
+                                               "SELECT v FROM kx_n;\n"));
+    window->Statements().ResetCurrentStatement();
+    window->Statements().FindCurrentStatement();
+    window->Actions().ExecuteScript->trigger();
+    ASSERT_TRUE(window->ResultSet().Active());
+    TKxIDataGrid& grid = window->Grid();
+    grid.resize(300, 200);
+    grid.SetFocusedColumn(0);
+    const auto cell = [&] {
+        return grid.grab().toImage().copy(grid.viewport()->x() + 2, grid.viewport()->y() + 2,
+                                          grid.ColumnWidth(0) - 4, grid.Rows().RowHeight() - 4);
+    };
+    // Away from the focus highlight: the grid paints the cell as any other.
+    grid.clearFocus();
+    const QImage marked = cell();
+
+    auto* edit = Control<QLineEdit>("EditNullText");
+    EXPECT_EQ(edit->text(), QStringLiteral("NULL"));
+    edit->selectAll();
+    QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("<none>"));
+    QApplication::sendEvent(edit, &typed);
+    EXPECT_EQ(store.ReadValue(sidDataGridNullText).ToString(), QStringLiteral("<none>"))
+        << "stored at once";
+    EXPECT_EQ(KxNullMarkerText(), QStringLiteral("<none>"));
+    EXPECT_NE(cell(), marked) << "the grid shows the new marker at once";
+
+    // The next start shows the stored marker.
+    KxSetNullMarkerText(QStringLiteral("NULL"));
+    ASSERT_TRUE(Close());
+    NewWindow();
+    EXPECT_EQ(KxNullMarkerText(), QStringLiteral("<none>"));
+    EXPECT_EQ(Control<QLineEdit>("EditNullText")->text(), QStringLiteral("<none>"));
+    // A blank marker would make NULL look like an empty text: the default takes its place.
+    store.WriteValue(sidDataGridNullText, KxVariant(QStringLiteral(" ")));
+    EXPECT_EQ(KxReadDataGridNullText(store), QStringLiteral("NULL"));
+    KxSetNullMarkerText(KxDefaultNullMarkerText());
 }
 
 TEST_P(SettingsDialogTest, TheStatementPageIsDisabledWhileTheResultIsOpen) {

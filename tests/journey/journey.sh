@@ -175,7 +175,8 @@ import -window root "$out/journey-edited.png"
 
 # Database menu, Show DB Schema: the schema window docks on the left. Edit Data on products
 # (a click and Enter; the default recordset properties are confirmed with Enter) docks a data
-# window at the bottom; a name typed there is stored at once.
+# window at the bottom; a name typed there is stored at once, and a long text set to NULL is
+# stored as NULL.
 xdotool key alt+d
 sleep 0.3
 xdotool key Down Down Return
@@ -197,6 +198,16 @@ sleep 0.5
 [ "$(sql 'SELECT name FROM products WHERE product_id = 2')" = "Dock edit" ] ||
   fail "the data window's edit was not stored: $(sql 'SELECT name FROM products WHERE product_id = 2')"
 [ "$(pixel $data_empty_x $data_row2_y)" = "255,255,0" ] || fail "the data window's even rows are not yellow"
+# Product 3's notes (two lines: the memo opens beside the data window's grid) set to NULL with
+# Ctrl+0; Up stores the row, and the database holds NULL, not an empty text.
+xdotool key Right Right
+sleep 0.3
+xdotool key ctrl+0
+sleep 0.3
+xdotool key Up
+sleep 0.5
+[ "$(sql 'SELECT quote(notes) FROM products WHERE product_id = 3')" = "NULL" ] ||
+  fail "Ctrl+0 did not store NULL: $(sql 'SELECT quote(notes) FROM products WHERE product_id = 3')"
 import -window root "$out/journey-schema.png"
 focus "$main"
 xdotool key ctrl+h
