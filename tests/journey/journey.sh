@@ -4,7 +4,9 @@
 # dialog, Next Statement, Execute current Statement, change a setting, work in the grid, open
 # the schema window and a table's data window and edit there, Execute Remaining Statements,
 # quit; then start again and find the connection, the script, the open result, the setting and
-# the windows restored; last, a script whose statements share a session and ask for a value.
+# the windows restored; then a script whose statements share a session and ask for a value;
+# last, from new settings, a grid edit and a NULL (Ctrl+0) made with auto-commit off, held back
+# until the question on quitting commits them.
 #
 # journey.sh PROGRAM DEMO_DB_SCRIPT OUTPUT_DIR — runs itself again under xvfb-run.
 set -euo pipefail
@@ -290,7 +292,7 @@ wait_exit || fail "the program did not end on Ctrl+Q"
 # the question on quitting commits it.
 export KX_SETTINGS_FILE="$work/Manual.PRS"
 commit_script="$work/commit.sql"
-printf '%s\n' "SELECT product_id, name, price FROM products ORDER BY product_id;" >"$commit_script"
+printf '%s\n' "SELECT product_id, name, price, notes FROM products ORDER BY product_id;" >"$commit_script"
 name_before=$(sql 'SELECT name FROM products WHERE product_id = 1')
 "$program" "$commit_script" &
 pid=$!
@@ -316,9 +318,20 @@ xdotool key Return
 sleep 0.3
 xdotool key Down
 sleep 0.5
+# Product 5's notes set to NULL with Ctrl+0; Up stores the row, in the same transaction.
+notes_x=420 row5_y=506
+notes_before=$(sql 'SELECT quote(notes) FROM products WHERE product_id = 5')
+[ "$notes_before" != "NULL" ] || fail "product 5 has no notes to set to NULL"
+click "$notes_x" "$row5_y"
+xdotool key ctrl+0
+sleep 0.3
+xdotool key Up
+sleep 0.5
 import -window root "$out/journey-manual-commit.png"
 [ "$(sql 'SELECT name FROM products WHERE product_id = 1')" = "$name_before" ] ||
   fail "the edit was stored before Commit: $(sql 'SELECT name FROM products WHERE product_id = 1')"
+[ "$(sql 'SELECT quote(notes) FROM products WHERE product_id = 5')" = "$notes_before" ] ||
+  fail "the NULL was stored before Commit"
 xdotool key ctrl+q
 question=$(wait_window '^Confirm$') || fail "no question about the open transaction on quitting"
 import -window root "$out/journey-commit-question.png"
@@ -327,4 +340,6 @@ xdotool key Return
 wait_exit || fail "the program did not end after the transaction question"
 [ "$(sql 'SELECT name FROM products WHERE product_id = 1')" = "Held back" ] ||
   fail "Yes to the question did not commit the edit: $(sql 'SELECT name FROM products WHERE product_id = 1')"
+[ "$(sql 'SELECT quote(notes) FROM products WHERE product_id = 5')" = "NULL" ] ||
+  fail "Yes to the question did not commit the NULL: $(sql 'SELECT quote(notes) FROM products WHERE product_id = 5')"
 echo "journey: passed; screenshots in $out"
