@@ -234,11 +234,8 @@ void TMainWindow::BuildLayout() {
     m_navigator->SetRecordset(static_cast<IKxGetItemByName*>(m_resultSet));
     m_positionEdit->SetRecordset(static_cast<IKxGetItemByName*>(m_resultSet));
     m_searchEdit->SetRecordset(static_cast<IKxGetItemByName*>(m_resultSet));
-    m_memo->Bind(static_cast<IKxGetItemByName*>(m_resultSet), QString());
-    m_grid->OnAfterFocusedColumnChange = [this](TKxIDataGrid*, int column) {
-        KxGuardCall([&] { ShowMemoFor(column); });
-    };
     m_navigator->SetMultiSelectSource(m_grid->SelectionSource());
+    // The memo follows the grid's focused column and shows only for long texts.
     m_grid->SetMemo(m_memo);
     m_actions.GridContextMenu->addAction(m_grid->SetNullAction());
 
@@ -451,22 +448,6 @@ void TMainWindow::ConnectActions() {
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
         m_actions.GridContextMenu->popup(m_grid->mapToGlobal(point));
     });
-}
-
-void TMainWindow::ShowMemoFor(int column) {
-    QString fieldName;
-    if (column >= 0 && column < m_grid->ColumnCount()) {
-        const QString name = m_grid->ColumnFieldName(column);
-        KxIntf<IKxUnknown> field;
-        if (m_resultSet->GetItemByName(name, field) == hr::S_Ok) {
-            const auto properties = KxQuery<IKxFieldProperties>(field);
-            if (properties &&
-                (properties->GetDataType() == fdtMemo || properties->GetDataType() == fdtWideMemo))
-                fieldName = name;
-        }
-    }
-    m_memo->SetFieldName(fieldName);
-    m_memo->setVisible(!fieldName.isEmpty());
 }
 
 void TMainWindow::ShowFindDialog(int kind) {

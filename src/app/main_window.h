@@ -160,8 +160,6 @@ private:
     void ApplyEvenRowColor(TColor color);
     // Shows the find (0) or replace (1) dialog, creating it when there is none.
     void ShowFindDialog(int kind);
-    // Shows the memo beside the grid when the focused column holds long text.
-    void ShowMemoFor(int column);
     void ShowRunningStatementTime();
     // The editor is read-only while a run executes and as it was before once it has ended.
     void LockScriptWhileRunning(bool executing);
