@@ -279,31 +279,46 @@ TEST_F(BatchOutcomeTest, SigtermAndSighupCancelTheStatementAndSaySoLikeCtrlC) {
     }
 }
 
-// Every insert the database kept has its line in the log, wherever SIGTERM falls.
+// Every insert the database kept has its line in the log, wherever SIGTERM falls (killed
+// outright, or cancelled as an insert completed, a run lost or falsified that line).
 TEST_F(BatchOutcomeTest, SigtermNeverLosesTheLogLineOfAStatementThatFinished) {
     QByteArray script;
     for (int i = 1000; i < 60000; ++i)
         script += "insert into t values (" + QByteArray::number(i) + ");\n";
     const QString file = WriteScript(QStringLiteral("inserts.sql"), script);
+    QString error;
+    const auto postgres = kx::test::PostgresTestDatabase::Create(&error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    if (postgres) {
+        ASSERT_EQ(kx::test::ExecuteRaw(postgres->ConnectionString(),
+                                       QStringLiteral("create table t (id integer)")),
+                  QString());
+    }
     int stopped = 0;
-    for (int attempt = 0; attempt < 13; ++attempt) {
-        SCOPED_TRACE(attempt);
-        const int before = Rows(1000);
-        QProcess process;
-        process.start(QStringLiteral(KX_PROGRAM),
-                      Arguments({QStringLiteral("--run"), file, QStringLiteral("--format"),
-                                 QStringLiteral("tsv")}));
-        ASSERT_TRUE(process.waitForStarted(10000));
-        QThread::msleep(300 + QRandomGenerator::global()->bounded(700));
-        if (process.state() != QProcess::Running)
+    for (const QString& target :
+         {connection, postgres ? postgres->ConnectionString() : QString()}) {
+        if (target.isEmpty())
             continue;
-        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-        ASSERT_TRUE(process.waitForFinished(30000));
-        ++stopped;
-        EXPECT_EQ(process.exitCode(), 143);
-        const QString log = QString::fromUtf8(process.readAllStandardError());
-        const int logged = int(log.count(QStringLiteral("Records affected: 1")));
-        EXPECT_EQ(Rows(1000) - before, logged) << log.right(600).toStdString();
+        connection = target;
+        for (int attempt = 0; attempt < 13; ++attempt) {
+            SCOPED_TRACE(testing::Message() << connection.left(20).toStdString() << " " << attempt);
+            const int before = Rows(1000);
+            QProcess process;
+            process.start(QStringLiteral(KX_PROGRAM),
+                          Arguments({QStringLiteral("--run"), file, QStringLiteral("--format"),
+                                     QStringLiteral("tsv")}));
+            ASSERT_TRUE(process.waitForStarted(10000));
+            QThread::msleep(300 + QRandomGenerator::global()->bounded(700));
+            if (process.state() != QProcess::Running)
+                continue;
+            ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+            ASSERT_TRUE(process.waitForFinished(30000));
+            ++stopped;
+            EXPECT_EQ(process.exitCode(), 143);
+            const QString log = QString::fromUtf8(process.readAllStandardError());
+            const int logged = int(log.count(QStringLiteral("Records affected: 1")));
+            EXPECT_EQ(Rows(1000) - before, logged) << log.right(600).toStdString();
+        }
     }
     if (stopped == 0)
         GTEST_SKIP() << "every run ended before the signal";
