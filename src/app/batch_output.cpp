@@ -147,6 +147,7 @@ qint64 TKxBatchOutput::writeData(const char* data, qint64 size) {
             ::write(m_descriptor, data + written, static_cast<size_t>(size - written));
         if (n > 0) {
             written += n;
+            m_written += n;
             continue;
         }
         if (n < 0 && errno == EINTR) // a signal came (Ctrl+C is handled between statements)

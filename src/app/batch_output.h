@@ -36,6 +36,8 @@ public:
     int Error() const { return m_error; }
     // The reader of a pipe went away (EPIPE): no one is left to tell.
     bool ClosedReader() const;
+    // The bytes written so far.
+    qint64 BytesWritten() const { return m_written; }
     // "Could not write to FILE: No space left on device".
     QString FailureText() const;
 
@@ -66,6 +68,7 @@ private:
     QString m_temporary;
     bool m_ownsDescriptor = false;
     int m_error = 0;
+    qint64 m_written = 0;
 };
 
 // Why --output may not be written to, or an empty text: a name that is (after links, or as

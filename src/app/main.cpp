@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QTextStream>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -95,7 +96,8 @@ int RunBatch(int argc, char* argv[], const kx::TKxBatchOptions& options) {
             std::fprintf(stderr, "kxquerolt: %s\n", qUtf8Printable(outputFile->FailureText()));
             result = 1;
         } else if (result != 0) {
-            const bool keep = !outputFile->Failed();
+            // Nothing written (the connection could not be opened) leaves nothing to keep.
+            const bool keep = !outputFile->Failed() && outputFile->BytesWritten() > 0;
             outputFile->Abandon(keep);
             if (keep)
                 std::fprintf(

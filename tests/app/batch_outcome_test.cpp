@@ -225,6 +225,14 @@ TEST_F(BatchOutcomeTest, TheOutputTakesItsNameOnlyAfterARunThatWentWell) {
                                 QStringLiteral("--format"), QStringLiteral("tsv"),
                                 QStringLiteral("--output"), link};
 
+    // A run that wrote nothing (its connection failed) leaves nothing beside the file.
+    const QString sqlite = connection;
+    connection = QStringLiteral("Driver=NoSuchDriverHere;");
+    EXPECT_EQ(Run(arguments, "select 6 as n;\n").exitCode, 2);
+    connection = sqlite;
+    EXPECT_EQ(kx::test::ReadBytes(output), QByteArray("old\n"));
+    EXPECT_FALSE(QFile::exists(output + QStringLiteral(".partial")));
+
     // A statement fails: the old file stays, what was written is beside it.
     const TRun failed = Run(arguments, "select 7 as n;\nselect * from missing;\n");
     EXPECT_EQ(failed.exitCode, 1);
@@ -254,8 +262,7 @@ TEST_F(BatchOutcomeTest, SigtermAndSighupCancelTheStatementAndSaySoLikeCtrlC) {
                               "select x + 1 from c limit 2000000000) select x from c);\n"
                               "insert into t values (7);\n";
     for (const auto& [signal, name, code] :
-         {std::tuple{SIGTERM, "SIGTERM", 143}, std::tuple{SIGHUP, "SIGHUP", 129},
-          std::tuple{SIGINT, "SIGINT", 130}}) {
+         {std::tuple{SIGTERM, "SIGTERM", 143}, std::tuple{SIGHUP, "SIGHUP", 129}}) {
         SCOPED_TRACE(name);
         QProcess process;
         process.start(QStringLiteral(KX_PROGRAM),
