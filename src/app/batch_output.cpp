@@ -87,8 +87,14 @@ std::unique_ptr<TKxBatchOutput> TKxBatchOutput::OpenFile(const QString& fileName
         fail(errno);
     QByteArray pattern = targetName + ".writing-XXXXXX";
     const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        fail(errno);
+    if (descriptor < 0) {
+        // The file itself may be writable: the folder is what refuses.
+        const int error = errno;
+        KxRaise(Tr("Could not write to %1: the file is written beside it first, and no file "
+                   "can be created in %2: %3")
+                    .arg(shown, QFileInfo(target).absolutePath(), SystemReason(error)),
+                QStringLiteral("OpenOutput"), nullptr);
+    }
     // The mode the file had, or the one a new file gets; mkostemp makes it private.
     mode_t mode = 0;
     if (exists) {
