@@ -166,10 +166,12 @@ TEST_F(BatchOutcomeTest, AClosedStandardOutputIsAFailureAndWritesNothingElsewher
                                               ">&-")
                                    .arg(QLatin1String(format)));
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.err.contains(QStringLiteral("Could not write to standard output")))
+        // Bad file descriptor: nothing the program opened (the database, an event
+        // descriptor) took the closed one's number and received the results.
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("Could not write to standard output: Bad file descriptor")))
             << run.err.toStdString();
     }
-    // The closed descriptor is not handed to the next file opened (the database).
     EXPECT_EQ(kx::test::ReadBytes(database), databaseBefore);
 }
 
