@@ -39,7 +39,8 @@ QString KxCommandLineHelp() {
         "the same statement splitting, error action and log as the window.\n"
         "\n"
         "Options:\n"
-        "  --run FILE            the script to run; - reads it from standard input\n"
+        "  --run FILE            the script to run; - reads it from standard input, a named\n"
+        "                        pipe or <(...) is read as it comes\n"
         "  --connect STRING      an ODBC connection string (\"Driver=SQLite3;Database=a.db;\")\n"
         "  --dsn NAME            an ODBC data source name instead of --connect\n"
         "  --user NAME           the user name added to the connection\n"
@@ -70,9 +71,19 @@ QString KxCommandLineHelp() {
         "\"\" an empty text); json writes one array of objects per result set, one per line.\n"
         "Binary values are lower-case hex, dates and times ISO 8601.\n"
         "\n"
-        "Exit codes: 0 every statement ran; 1 a statement failed (also when the run went on);\n"
-        "2 a usage, script or connection error; 130 interrupted (Ctrl+C cancels the running\n"
-        "statement).\n");
+        "Writes are checked: a write that fails (a full disk, a closed output) ends the run\n"
+        "with a message naming the output and the reason, exit code 1. A reader that goes\n"
+        "away (| head -1) ends it quietly with exit code 141.\n"
+        "--output FILE is written beside FILE (FILE.writing-XXXXXX) and takes its place only\n"
+        "when the run ends with exit code 0; after a failure FILE stays as it was and what\n"
+        "was written is kept as FILE.partial (nothing when writing failed). An --output that\n"
+        "is the script or the SQLite database file of the connection is refused (exit 2).\n"
+        "A lost connection ends the run whatever the error action (exit code 1).\n"
+        "\n"
+        "Exit codes: 0 every statement ran; 1 a statement failed (also when the run went on),\n"
+        "the connection was lost or a write failed; 2 a usage, output, script or connection\n"
+        "error; 141 the reader of the output went away; 130 interrupted by Ctrl+C, 143 by\n"
+        "SIGTERM, 129 by SIGHUP (the running statement is cancelled).\n");
 }
 
 TKxCommandLineRequest

@@ -1,6 +1,7 @@
 #include "app/batch_runner.h"
 
 #include "app/application_settings.h"
+#include "app/batch_output.h"
 #include "app/execution_log.h"
 #include "app/interrupt_canceller.h"
 #include "app/script_executor.h"
@@ -35,6 +36,8 @@ QString Tr(const char* text) {
 }
 
 std::atomic<bool> interrupted{false};
+// The signal that stopped the run (SIGINT, SIGTERM, SIGHUP); the exit code is 128 + it.
+std::atomic<int> interruptSignal{0};
 std::atomic<bool> readingStandardInput{false};
 std::atomic<TKxScriptExecutor*> runningExecutor{nullptr};
 
@@ -68,14 +71,48 @@ TKxValueKind KindOfSqlType(int type) {
     }
 }
 
+// Whether writing to `stream` failed: its device said so (standard output, a file) or, on
+// another device, the stream.
+bool WriteFailed(QTextStream& stream) {
+    const auto* output = dynamic_cast<const TKxBatchOutput*>(stream.device());
+    return (output != nullptr && output->Failed()) || stream.status() == QTextStream::WriteFailed;
+}
+
+// What the run says about a failed write, naming the output and the system's reason.
+QString WriteFailureText(QTextStream& stream) {
+    if (const auto* output = dynamic_cast<const TKxBatchOutput*>(stream.device());
+        output != nullptr && output->Failed())
+        return output->FailureText();
+    return Tr("Could not write the results");
+}
+
+// Whether the failed write is one to a pipe whose reader went away (… | head -1): that
+// ends the run without a word, as every tool in a pipeline ends.
+bool ReaderClosed(QTextStream& stream) {
+    const auto* output = dynamic_cast<const TKxBatchOutput*>(stream.device());
+    return output != nullptr && output->ClosedReader();
+}
+
+const char* SignalName(int signal) {
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "SIGINT";
+    }
+}
+
 // Writes the result open on `statement` row by row into the writer; nothing is kept. Rows
-// arrive a block at a time, their values as the driver's bytes.
-void WriteResult(TKxOdbcStatementBase& statement, TKxResultWriter& writer) {
+// arrive a block at a time, their values as the driver's bytes. Answers false when the rows
+// could not all be written: the run ends there.
+bool WriteResult(TKxOdbcStatementBase& statement, TKxResultWriter& writer, QTextStream& results) {
     TKxOdbcBlockReader result(statement.OdbcHandle(), &statement,
                               statement.ODBCConnection()->DriverTraits());
     const int columns = result.ColumnCount();
     if (columns <= 0)
-        return;
+        return true;
     std::vector<TKxResultColumn> header;
     for (int c = 1; c <= columns; ++c)
         header.push_back({result.Column(c).name, KindOfSqlType(result.Column(c).sqlType)});
@@ -83,14 +120,16 @@ void WriteResult(TKxOdbcStatementBase& statement, TKxResultWriter& writer) {
     std::vector<TKxRawValue> row(static_cast<std::size_t>(columns));
     qint64 total = 0;
     // A failing fetch raises: the run reports it instead of ending the result as if it
-    // were complete.
-    while (!interrupted && result.NextRow()) {
+    // were complete. Rows are not fetched for an output that takes no more of them: a
+    // reader that went away would otherwise wait for the whole result to be read.
+    while (!interrupted && !WriteFailed(results) && result.NextRow()) {
         for (int c = 1; c <= columns; ++c)
             row[static_cast<std::size_t>(c - 1)] = result.Value(c);
         writer.Row(row);
         ++total;
     }
     writer.End(total);
+    return !WriteFailed(results);
 }
 
 // The script: a file in any of the encodings the editor reads, or standard input by the same
@@ -143,6 +182,21 @@ qint64 CountStatements(const QString& fileName, const TCustomStyles& styles) {
     return TKxStatementStream(reader, styles).CountStatements();
 }
 
+// The line that ends a run whose connection was lost: the statements of the script not run.
+QString LostConnectionText(TKxStatementStream& statements) {
+    qint64 notRun = -1;
+    try {
+        // The statement that met the loss is current and counted; it ran, or tried to.
+        notRun = statements.CountStatements() - 1;
+    } catch (const std::exception&) {
+        // The rest of the script could not be read: its statements cannot be counted.
+    }
+    const QString lost = Tr("The connection to the data source was lost; the run ends here");
+    if (notRun < 0)
+        return Tr("%1: the rest of the script was not run.").arg(lost);
+    return Tr("%1: %2 statement(s) of the script were not run.").arg(lost).arg(notRun);
+}
+
 // The rows a table shows by default: a screenful on a terminal (less the lines around the
 // rows), else 20.
 qint64 ScreenRows() {
@@ -155,7 +209,9 @@ qint64 ScreenRows() {
 
 } // namespace
 
-void KxInterruptScriptBatch() {
+void KxInterruptScriptBatch(int signal) {
+    if (!interrupted)
+        interruptSignal = signal;
     interrupted = true;
     // A script read from standard input ends here: a read waiting for more finds the end
     // instead (open and dup2 are safe in a signal handler). Nothing after this runs anyway.
@@ -178,6 +234,7 @@ int KxRunScriptBatch(const TKxBatchOptions& options, TKxPersistentData& store, Q
 int KxRunScriptBatch(const TKxBatchOptions& options, TKxPersistentData& store, QTextStream& results,
                      QTextStream& log) {
     interrupted = false;
+    interruptSignal = SIGINT;
     // The statements are read from the script as the run goes, so a script of any size runs
     // in little memory; they are found as the editor finds them with the SQL colouring.
     TSyntaxColoringCopy syntax;
@@ -204,14 +261,20 @@ int KxRunScriptBatch(const TKxBatchOptions& options, TKxPersistentData& store, Q
     }
 
     TKxExecutionLog executionLog(store);
+    // Set while the statements run: a log line that cannot be written stops the run too.
+    TKxScriptExecutor* running = nullptr;
     // Nothing changes the settings during a run: read once. Quiet means no entry is even
     // built.
     executionLog.SetFixedAttributes(options.quiet ? 0 : KxReadLogAttributes(store));
     executionLog.OnAddText = [&](const QString& text, TColor) {
         if (options.quiet)
             return;
+        // Flushed line by line: a run ended by a signal or a lost server still shows the
+        // last statement that finished.
         log << KxTrimLogText(text) << '\n';
         log.flush();
+        if (WriteFailed(log) && running != nullptr)
+            running->Stop();
     };
 
     const qint64 maxRows = options.maxRows >= 0
@@ -229,10 +292,18 @@ int KxRunScriptBatch(const TKxBatchOptions& options, TKxPersistentData& store, Q
     TKxScriptExecutor executor(*statements, store, executionLog);
     executor.SetConnection(&connection);
     // Every statement runs directly, SELECT or not; each of its results with rows streams
-    // out as it comes, further results of one statement included.
-    executor.OnResultRows = [&writer](TKxOdbcDirectStatement& statement, const QString&) {
-        WriteResult(statement, *writer);
-        return true;
+    // out as it comes, further results of one statement included. Rows that cannot be
+    // written end the run whatever the error action says: every later result would be lost
+    // the same way.
+    executor.OnResultRows = [&](TKxOdbcDirectStatement& statement, const QString&) {
+        if (WriteResult(statement, *writer, results))
+            return true;
+        executor.Stop();
+        // A reader that went away is no failure of the statement; a full disk is, its rows
+        // are not all where they were asked for.
+        if (!ReaderClosed(results))
+            KxRaise(WriteFailureText(results), QStringLiteral("WriteResult"), nullptr);
+        return false;
     };
     executor.SetErrorActionOverride(options.errorAction);
     executor.SetDirectiveCommentOverride(KxReadDirectiveComment(store) ? 1 : 0);
@@ -261,6 +332,7 @@ int KxRunScriptBatch(const TKxBatchOptions& options, TKxPersistentData& store, Q
         if (progress && clock.elapsed() >= 1000)
             std::fprintf(stderr, "\n");
     };
+    const auto interruptedCode = [] { return 128 + interruptSignal.load(); };
 
     try {
         connection.SetActive(true);
@@ -270,11 +342,12 @@ int KxRunScriptBatch(const TKxBatchOptions& options, TKxPersistentData& store, Q
         return 2;
     }
     if (interrupted)
-        return 130;
+        return interruptedCode();
     int code = 0;
     {
         const TKxInterruptCanceller canceller;
         runningExecutor = &executor;
+        running = &executor;
         try {
             executor.ExecuteRemainingStatements();
             if (executor.FailedStatements() > 0)
@@ -284,25 +357,52 @@ int KxRunScriptBatch(const TKxBatchOptions& options, TKxPersistentData& store, Q
                 // The statement's failures are in the log already; this one is not.
                 log << KxExceptionMessage(e) << '\n';
                 code = 2;
+            } else if (executor.ConnectionLost()) {
+                // Every statement after it would fail the same way, each with its own error:
+                // one line says what happened to the rest of the script.
+                log << LostConnectionText(*statements) << '\n';
+                code = 1;
             } else {
                 log << Tr("The run ended at: %1").arg(statements->GetCurrentStatementText())
                     << '\n';
                 code = 1;
             }
         }
+        running = nullptr;
         runningExecutor = nullptr;
     }
     endProgress();
     writer->Finish();
     results.flush();
+    if (interrupted && !options.quiet)
+        log << Tr("The run was stopped by %1: no statement after those logged above ran.")
+                   .arg(QLatin1String(SignalName(interruptSignal)))
+            << '\n';
     log.flush();
     try {
         connection.SetActive(false);
     } catch (const std::exception& e) {
         log << KxExceptionMessage(e) << '\n';
+        log.flush();
+    }
+    // The results first: they are what the run was for.
+    QTextStream* const failed =
+        WriteFailed(results) ? &results : (WriteFailed(log) ? &log : nullptr);
+    if (failed != nullptr && !ReaderClosed(*failed)) {
+        // Said where it can still be read: on standard error when the log shares the output
+        // that failed.
+        const QString message = WriteFailureText(*failed);
+        if (WriteFailed(log)) {
+            std::fprintf(stderr, "kxquerolt: %s\n", qUtf8Printable(message));
+        } else {
+            log << message << '\n';
+            log.flush();
+        }
     }
     if (interrupted)
-        return 130;
+        return interruptedCode();
+    if (failed != nullptr)
+        return ReaderClosed(*failed) ? 141 : 1;
     return code;
 }
 

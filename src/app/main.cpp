@@ -1,6 +1,7 @@
 #include "app/application_settings.h"
 #include "app/automation_service.h"
 #include "app/batch_command_line.h"
+#include "app/batch_output.h"
 #include "app/batch_runner.h"
 #include "app/main_window.h"
 #include "app/program_texts.h"
@@ -14,53 +15,106 @@
 
 #include <QFile>
 #include <QTextStream>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
-void InterruptRun(int) {
-    kx::KxInterruptScriptBatch();
+void InterruptRun(int signal) {
+    kx::KxInterruptScriptBatch(signal);
+}
+
+// A standard descriptor the caller closed (">&-") is taken by the next file opened, and the
+// results would be written into a database or the settings. Held by a read-only /dev/null
+// instead, every write to it fails, and the run says so.
+void HoldClosedStandardDescriptors() {
+    for (int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int held = open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != descriptor) {
+            dup2(held, descriptor);
+            close(held);
+        }
+    }
 }
 
 // kxquerolt --run …: the script without a window.
 int RunBatch(int argc, char* argv[], const kx::TKxBatchOptions& options) {
+    // Refused before anything is opened: the output would take the place of what the run
+    // reads.
+    const QString overwritten = kx::KxOutputOverwritesInput(options);
+    if (!overwritten.isEmpty()) {
+        std::fprintf(stderr, "kxquerolt: %s\n", qUtf8Printable(overwritten));
+        return 2;
+    }
     QCoreApplication batchApp(argc, argv);
     struct sigaction action {};
     action.sa_handler = InterruptRun;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    // Each ends the run as Ctrl+C does: the statement running is cancelled, the log says so
+    // and the output is finished; killed outright, the log line of the last statement the
+    // server committed could be lost.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+    // A reader that went away is told by the write that failed (EPIPE), so that the run ends
+    // as it decides: the connection closed, the exit code that of a closed pipe.
+    std::signal(SIGPIPE, SIG_IGN);
 
     kx::KxSetApplicationStoreFileName(!options.settingsFile.isEmpty()
                                           ? options.settingsFile
                                           : kx::KxSettingsFileName(QCoreApplication::arguments()));
-    QFile standardOutput;
-    standardOutput.open(stdout, QIODevice::WriteOnly);
-    QFile standardError;
-    standardError.open(stderr, QIODevice::WriteOnly);
-    QFile outputFile(options.outputFile);
-    if (!options.outputFile.isEmpty() &&
-        !outputFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::fprintf(stderr, "kxquerolt: cannot write %s: %s\n", qUtf8Printable(options.outputFile),
-                     qUtf8Printable(outputFile.errorString()));
-        return 2;
+    kx::TKxBatchOutput standardOutput(STDOUT_FILENO,
+                                      QCoreApplication::translate("KxQuerolt", "standard output"));
+    kx::TKxBatchOutput standardError(STDERR_FILENO,
+                                     QCoreApplication::translate("KxQuerolt", "standard error"));
+    std::unique_ptr<kx::TKxBatchOutput> outputFile;
+    if (!options.outputFile.isEmpty()) {
+        try {
+            outputFile = kx::TKxBatchOutput::OpenFile(options.outputFile);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "kxquerolt: %s\n", qUtf8Printable(kx::KxExceptionMessage(e)));
+            return 2;
+        }
     }
-    QTextStream results(options.outputFile.isEmpty() ? static_cast<QIODevice*>(&standardOutput)
-                                                     : &outputFile);
+    QTextStream results(outputFile ? outputFile.get() : &standardOutput);
     // Log lines stay out of machine-readable results.
     const bool logApart =
         options.format != kx::TKxResultFormat::Table || !options.outputFile.isEmpty();
     QTextStream log(logApart ? &standardError : &standardOutput);
-    const int result = logApart
-                           ? kx::KxRunScriptBatch(options, kx::KxApplicationStore(), results, log)
-                           : kx::KxRunScriptBatch(options, kx::KxApplicationStore(), results);
+    int result = logApart ? kx::KxRunScriptBatch(options, kx::KxApplicationStore(), results, log)
+                          : kx::KxRunScriptBatch(options, kx::KxApplicationStore(), results);
     kx::KxReleaseApplicationStore();
+    if (outputFile) {
+        // The file takes its name only after a run that went well; a run that failed leaves
+        // the name what it was and what it wrote beside it (a write that failed, nothing:
+        // the space goes back to the full disk).
+        if (result == 0 && !outputFile->Commit()) {
+            std::fprintf(stderr, "kxquerolt: %s\n", qUtf8Printable(outputFile->FailureText()));
+            result = 1;
+        } else if (result != 0) {
+            // Nothing written (the connection could not be opened) leaves nothing to keep.
+            const bool keep = !outputFile->Failed() && outputFile->BytesWritten() > 0;
+            outputFile->Abandon(keep);
+            if (keep)
+                std::fprintf(
+                    stderr, "kxquerolt: %s\n",
+                    qUtf8Printable(QCoreApplication::translate(
+                                       "KxQuerolt", "the run failed: %1 was left as it was; the "
+                                                    "results written are in %2")
+                                       .arg(options.outputFile, outputFile->PartialFileName())));
+        }
+    }
     return result;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    HoldClosedStandardDescriptors();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -131,6 +131,7 @@ void TKxScriptExecutor::BeginExecution() {
     m_answeredThisRun.clear();
     m_failedStatements = 0;
     m_statementsRun = 0;
+    m_connectionLost = false;
     if (!m_statements.HasCurrentStatement())
         m_statements.NextStatement();
     m_executing = true;
@@ -251,6 +252,11 @@ void TKxScriptExecutor::ExecuteSqlStatement(const QString& rawText, bool inScrip
         // A cancelled statement ends the run the user stopped: nothing to ask or show.
         if (m_stopRequested)
             return;
+        // Kept on a lost session, "continue" would fail every statement left the same way.
+        if (!m_reopenAfterLostConnection && IsConnectionLost(e)) {
+            m_connectionLost = true;
+            throw;
+        }
         if (!inScript)
             throw;
         const int action =

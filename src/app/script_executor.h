@@ -89,7 +89,10 @@ public:
     // Whether a connection found lost is closed, so that the next statement opens a new
     // session (the window), instead of failing every statement after it (a batch run, whose
     // later statements may depend on the session that was lost).
+    // Without it, a lost connection ends a script run whatever the error action says, and
+    // ConnectionLost() tells why the run ended.
     void SetReopenAfterLostConnection(bool reopen) { m_reopenAfterLostConnection = reopen; }
+    bool ConnectionLost() const { return m_connectionLost; }
     // An error action that replaces the stored setting (-1: the stored one).
     void SetErrorActionOverride(int action) { m_errorActionOverride = action; }
     // "#" comments fixed for the run (-1: read the setting for every statement, as the
@@ -151,6 +154,7 @@ private:
     std::atomic<bool> m_stopRequested{false};
     bool m_parametersCancelled = false; // the user cancelled the values' question
     bool m_reopenAfterLostConnection = false;
+    bool m_connectionLost = false;
     int m_statementsRun = 0;
     int m_errorActionOverride = -1;
     int m_directiveCommentOverride = -1;

@@ -13,12 +13,17 @@
 #include "odbc/odbc_connection.h"
 #include "odbc/odbc_recordset.h"
 #include "support/scripted_message_box.h"
+#include "support/test_databases.h"
 #include "support/test_server_outage.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -173,6 +178,74 @@ TEST_P(ServerOutageTest, GridReadingThroughACursorShowsTheLossAndTheWindowGoesOn
     const std::int64_t row = window->Grid().Rows().CurrentRow();
     EXPECT_GT(row, 5);
     EXPECT_EQ(window->Grid().CellText(row, 0), QString::number(row));
+}
+
+// A command-line run told to go on past failures still ends when the server goes: every
+// statement left would fail the same way (each with its own error, thousands of them). One
+// line says the connection was lost and how many statements did not run.
+TEST(ServerOutageCommandLineTest, ALostConnectionEndsAContinueRunWithOneError) {
+    if (!test::TestServerOutage::Available())
+        GTEST_SKIP() << "no PostgreSQL test server that the tests may stop";
+    QString error;
+    const auto database = test::PostgresTestDatabase::Create(&error);
+    ASSERT_TRUE(database) << error.toStdString();
+    ASSERT_EQ(test::ExecuteRaw(database->ConnectionString(),
+                               QStringLiteral("CREATE TABLE t (id integer)")),
+              QString());
+    constexpr int kInserts = 100000;
+    QTemporaryDir dir;
+    QFile script(dir.filePath(QStringLiteral("inserts.sql")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= kInserts; ++i)
+        script.write(QStringLiteral("INSERT INTO t VALUES (%1);\n").arg(i).toUtf8());
+    script.close();
+
+    test::TestServerOutage outage;
+    QProcess process;
+    process.start(QStringLiteral(KX_PROGRAM),
+                  {QStringLiteral("--settings"), dir.filePath(QStringLiteral("cli.PRS")),
+                   QStringLiteral("--run"), script.fileName(), QStringLiteral("--connect"),
+                   database->ConnectionString(), QStringLiteral("--error-action"),
+                   QStringLiteral("continue"), QStringLiteral("--format"), QStringLiteral("tsv")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // Some statements ran: the log on standard error has begun.
+    process.setReadChannel(QProcess::StandardError);
+    ASSERT_TRUE(process.waitForReadyRead(20000));
+    QThread::msleep(300);
+    ASSERT_EQ(process.state(), QProcess::Running) << "the run ended before the server went";
+    ASSERT_EQ(outage.StopServer(), QString());
+    ASSERT_TRUE(process.waitForFinished(120000)) << "the run went on without its server";
+    ASSERT_EQ(outage.StartServer(), QString());
+
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString log = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(log.count(QStringLiteral("Return Code: Error")), 1) << log.right(2000).toStdString();
+    const QRegularExpression lost(
+        QStringLiteral("The connection to the data source was lost; the run ends here: (\\d+) "
+                       "statement\\(s\\) of the script were not run"));
+    const QRegularExpressionMatch match = lost.match(log);
+    ASSERT_TRUE(match.hasMatch()) << log.right(2000).toStdString();
+    const int tried = int(log.count(QStringLiteral("INSERT INTO t VALUES")));
+    EXPECT_EQ(tried + match.captured(1).toInt(), kInserts) << "every statement is accounted for";
+    const int succeeded = int(log.count(QStringLiteral("Records affected: 1")));
+    EXPECT_EQ(succeeded, tried - 1) << "only the statement that met the loss failed";
+
+    // What is stored is what was reported as stored, plus at most the statement whose answer
+    // the loss cut off.
+    QProcess count;
+    count.start(QStringLiteral(KX_PROGRAM),
+                {QStringLiteral("--settings"), dir.filePath(QStringLiteral("cli.PRS")),
+                 QStringLiteral("--run"), QStringLiteral("-"), QStringLiteral("--connect"),
+                 database->ConnectionString(), QStringLiteral("--format"), QStringLiteral("tsv"),
+                 QStringLiteral("--quiet")});
+    ASSERT_TRUE(count.waitForStarted(10000));
+    count.write("SELECT count(*) AS n FROM t;\n");
+    count.closeWriteChannel();
+    ASSERT_TRUE(count.waitForFinished(30000));
+    const int stored =
+        QString::fromUtf8(count.readAllStandardOutput()).section(QLatin1Char('\n'), 1, 1).toInt();
+    EXPECT_TRUE(stored == succeeded || stored == succeeded + 1)
+        << "stored " << stored << ", reported as stored " << succeeded;
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, ServerOutageTest,
