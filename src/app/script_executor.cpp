@@ -252,9 +252,14 @@ void TKxScriptExecutor::ExecuteSqlStatement(const QString& rawText, bool inScrip
         // A cancelled statement ends the run the user stopped: nothing to ask or show.
         if (m_stopRequested)
             return;
-        // Kept on a lost session, "continue" would fail every statement left the same way.
-        if (!m_reopenAfterLostConnection && IsConnectionLost(e)) {
+        // A run ends with its session, whatever the error action says: "continue" would fail
+        // every statement left the same way (or each after a wait to connect), and a question
+        // after every one would ask the same thing again.
+        if (IsConnectionLost(e)) {
             m_connectionLost = true;
+            if (inScript && m_reopenAfterLostConnection)
+                m_log.LogErrorMessage(Tr("The run ends here: the statements after this one were "
+                                         "not run."));
             throw;
         }
         if (!inScript)

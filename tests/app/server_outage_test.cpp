@@ -77,7 +77,7 @@ bool ReportsLostConnection(const QString& report) {
     return false;
 }
 
-TEST_P(ServerOutageTest, ScriptRunReportsEveryStatementAfterTheServerWentAsFailed) {
+TEST_P(ServerOutageTest, AScriptRunEndsWhenTheServerGoesEvenToldToContinue) {
     ASSERT_EQ(test::ExecuteRaw(connectString, QStringLiteral("CREATE TABLE t (id integer)")),
               QString());
     constexpr int kInserts = 4000;
@@ -88,9 +88,9 @@ TEST_P(ServerOutageTest, ScriptRunReportsEveryStatementAfterTheServerWentAsFaile
     SetScript(script);
     window->Executor().SetErrorActionOverride(eaContinue);
 
-    // The server goes while the run is under way; a run that goes on past failures asks
-    // nothing, so no message box may come.
-    test::ScriptedMessageBox messages;
+    // The server goes while the run is under way: the run ends there, even one told to go on
+    // past failures, with one message and no question.
+    test::ScriptedMessageBox messages({id::Ok});
     int ranBeforeStop = -1;
     QString stopError = QStringLiteral("the run ended before the server was stopped");
     QTimer::singleShot(150, [&] {
@@ -102,12 +102,16 @@ TEST_P(ServerOutageTest, ScriptRunReportsEveryStatementAfterTheServerWentAsFaile
     ASSERT_GT(ranBeforeStop, 0);
     ASSERT_LT(ranBeforeStop, kInserts) << "the stop came after the run";
 
-    // Every statement was tried and each one after the loss failed; none before it did.
-    EXPECT_EQ(window->Executor().StatementsRun(), kInserts);
-    const int succeeded = kInserts - window->Executor().FailedStatements();
+    // The statement that met the loss failed, none before it did, none after it was tried.
+    EXPECT_EQ(window->Executor().FailedStatements(), 1);
+    EXPECT_LT(window->Executor().StatementsRun(), kInserts);
+    const int succeeded = window->Executor().StatementsRun() - 1;
     EXPECT_GE(succeeded, ranBeforeStop);
-    EXPECT_LT(succeeded, kInserts);
     EXPECT_TRUE(ReportsLostConnection(ReportText())) << ReportText().right(2000).toStdString();
+    EXPECT_TRUE(ReportText().contains(QStringLiteral("statements after this one were not run")))
+        << ReportText().right(2000).toStdString();
+    ASSERT_EQ(messages.Seen().size(), 1u);
+    EXPECT_EQ(messages.Seen()[0].caption, QStringLiteral("Error"));
     EXPECT_FALSE(window->Executor().Executing());
     EXPECT_TRUE(window->Actions().ExecuteScript->isEnabled());
 
