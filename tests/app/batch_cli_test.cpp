@@ -122,6 +122,28 @@ TEST_F(BatchCliTest, MachineFormatsCarryEveryValueAndKeepTheLogApart) {
     EXPECT_EQ(written.readAll(), QByteArray("id\n3\n"));
 }
 
+// isql passes a text's bytes through; so do tsv and csv. JSON, which must be UTF-8, names them.
+TEST_F(BatchCliTest, TextThatIsNoUtf8PassesAsItsBytesAndJsonNamesThem) {
+    ASSERT_EQ(Run({"--run", "-", "--connect", connection},
+                  "insert into t (id, name) values (4, cast(x'636166e9' as text));\n")
+                  .exitCode,
+              0);
+    const auto written = [&](const char* format) {
+        const QString file = dir.filePath(QStringLiteral("bytes.out"));
+        EXPECT_EQ(Run({"--run", "-", "--connect", connection, "--format", format, "--quiet",
+                       "--output", file},
+                      "select name from t where id = 4;\n")
+                      .exitCode,
+                  0);
+        QFile in(file);
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        return in.readAll();
+    };
+    EXPECT_EQ(written("tsv"), QByteArray("name\ncaf\xe9\n"));
+    EXPECT_EQ(written("csv"), QByteArray("name\r\ncaf\xe9\r\n"));
+    EXPECT_EQ(written("json"), QByteArray("[{\"name\":{\"$bytes\":\"636166e9\"}}]\n"));
+}
+
 TEST_F(BatchCliTest, TheTableShowsAScreenfulAndMaxRowsLimits) {
     const TRun table = Run({"--run", "-", "--connect", connection, "--max-rows", "1"},
                            "select id from t order by id;\n");
