@@ -238,8 +238,11 @@ TEST_P(SessionTest, AGridEditInManualCommitIsWorkThatWaitsForCommitOrRollback) {
     }
     NewWindow();
     EXPECT_EQ(stored(), QStringLiteral("typed at the end"));
-    ASSERT_TRUE(window->UseConnectionString(connectString));
-    window->Actions().Autocommit->trigger();
+    // The connection comes back in manual commit, and the window says so from the start.
+    window->FirstActivation(true);
+    ASSERT_NE(window->CurrentConnection(), nullptr);
+    EXPECT_FALSE(window->Actions().Autocommit->isChecked());
+    EXPECT_EQ(window->StatusText(4), QStringLiteral("Manual commit"));
     connection = window->CurrentConnection();
     RunOneByOne(QStringLiteral("SELECT id, v FROM kept;"));
     window->Actions().CommitTransaction->trigger();
