@@ -111,6 +111,56 @@ TEST_P(OdbcLocateTest, NullsStandWhereTheDatabaseSortsThem) {
     EXPECT_EQ(Current(), QStringLiteral("C"));
 }
 
+TEST_P(OdbcLocateTest, ASearchMeetsTheNullRowWhereTheDatabaseSortsIt) {
+    // PostgreSQL sorts NULL after every value, SQLite before; DESC turns either round.
+    connection.ExecuteDirect(QStringLiteral("INSERT INTO kx_l VALUES (4, NULL)"));
+    const auto null = Values({{QStringLiteral("name"), KxVariant::Null(), mtExact, false}});
+    const auto closestNull =
+        Values({{QStringLiteral("name"), KxVariant::Null(), mtClosest, false}});
+    for (const char* direction : {"name", "name DESC"}) {
+        SCOPED_TRACE(direction);
+        Open(QString::fromLatin1(direction));
+        std::int64_t nullAt = 0;
+        for (std::int64_t position = 1; position <= 4; ++position) {
+            recordset.SetPosition(position);
+            if (recordset.FieldValue(KxVariant(QStringLiteral("name"))).IsNull())
+                nullAt = position;
+        }
+        ASSERT_TRUE(nullAt == 1 || nullAt == 4);
+        const std::int64_t away = nullAt == 1 ? 4 : 1;
+
+        recordset.SetPosition(away);
+        EXPECT_TRUE(Locate(null)) << "NULL itself";
+        EXPECT_EQ(recordset.Position(), nullAt);
+        recordset.SetPosition(away);
+        EXPECT_TRUE(Locate(closestNull));
+        EXPECT_EQ(recordset.Position(), nullAt);
+
+        // Nothing equals a value below or above every text, and the search stays put.
+        recordset.SetPosition(2);
+        EXPECT_FALSE(Locate(Name("0", mtExact)));
+        EXPECT_FALSE(Locate(Name("Z", mtExact)));
+        EXPECT_EQ(recordset.Position(), 2);
+        // The closest record is the next in sort order: the NULL row where it follows.
+        const bool descending = QString::fromLatin1(direction).endsWith(QLatin1String("DESC"));
+        EXPECT_TRUE(Locate(Name("0", mtClosest)));
+        if (descending) {
+            EXPECT_EQ(recordset.Position(), 4) << "after A: the NULL row or, past it, A";
+            EXPECT_EQ(Current(), nullAt == 4 ? QString() : QStringLiteral("A"));
+        } else {
+            EXPECT_EQ(Current(), QStringLiteral("A")) << "NULL, where it comes first, is no match";
+        }
+        EXPECT_TRUE(Locate(Name("Z", mtClosest)));
+        if (descending) {
+            EXPECT_EQ(Current(), QStringLiteral("E"));
+        } else {
+            EXPECT_EQ(recordset.Position(), 4) << "after E: the NULL row or, past it, E";
+            EXPECT_EQ(Current(), nullAt == 4 ? QString() : QStringLiteral("E"));
+        }
+        recordset.SetActive(false);
+    }
+}
+
 TEST_P(OdbcLocateTest, TheValuesMustFollowTheOrderBy) {
     const auto both =
         Values({{QStringLiteral("id"), KxVariant(2), mtExact, false},

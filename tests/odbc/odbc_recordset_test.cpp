@@ -257,6 +257,34 @@ TEST_P(OdbcRecordsetTest, ReadsTextExactlyAndTrimsOnlyFixedLengthColumns) {
     EXPECT_EQ(Value("note").ToString(), QStringLiteral("  leading and trailing  "));
 }
 
+TEST_P(OdbcRecordsetTest, EmptyAndAllBlankFixedLengthTextReadsAsEmptyText) {
+    Exec("CREATE TABLE kx_codes (id INTEGER, code CHAR(6))");
+    Exec("INSERT INTO kx_codes VALUES (1, '')");
+    Exec("INSERT INTO kx_codes VALUES (2, '      ')");
+    Exec("INSERT INTO kx_codes VALUES (3, NULL)");
+    Exec("INSERT INTO kx_codes VALUES (4, ' a')");
+    Open("SELECT id, code FROM kx_codes ORDER BY id");
+    for (int id = 1; id <= 2; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(Value("code").IsNull()) << "blanks are a value, not NULL";
+        // PostgreSQL pads both to six blanks; SQLite3's driver reports CHAR as VARCHAR and
+        // hands over what was stored.
+        const QString expected = Server() || id == 1 ? QString() : QStringLiteral("      ");
+        EXPECT_EQ(Value("code").ToString(), expected);
+        EXPECT_EQ(Text("code"), expected);
+        EXPECT_EQ(Field("code").CurrentBuffer().ValueSize(),
+                  static_cast<std::uint64_t>(expected.size()));
+        recordset.MoveToNext();
+    }
+    EXPECT_TRUE(Value("code").IsNull());
+    recordset.MoveToNext();
+    EXPECT_EQ(Value("code").ToString(), QStringLiteral(" a")) << "leading blanks stay";
+    // Back to the empty value after a longer one: nothing of the longer one shows through.
+    recordset.MoveToFirst();
+    EXPECT_EQ(Value("code").ToString(), QString());
+    EXPECT_FALSE(Value("code").IsNull());
+}
+
 TEST_P(OdbcRecordsetTest, ReadsTextLongerThanItsDeclaredSizeWhole) {
     if (!Server()) {
         // SQLite does not enforce VARCHAR(n): the value is longer than the bound buffer the
@@ -571,6 +599,24 @@ TEST_P(OdbcRecordsetTest, FindsFieldsByNameAndNumberAndGuardsItsUse) {
     EXPECT_THROW(recordset.FieldValue(KxVariant(QStringLiteral("GRÖßE"))), EKxException);
     EXPECT_THROW(recordset.FieldValue(KxVariant(QStringLiteral("missing"))), EKxException);
     EXPECT_THROW(recordset.FieldValue(KxVariant(3)), EKxException);
+}
+
+TEST_P(OdbcRecordsetTest, FieldNamesMatchWithoutCaseForEveryLetterFromAToZOnly) {
+    Exec("CREATE TABLE kx_rows (id INTEGER, name VARCHAR(10))");
+    Exec("INSERT INTO kx_rows VALUES (7, 'seven')");
+    Open("SELECT id AS \"zone\", name AS \"abcdefghijklmnopqrstuvwxyz\", id AS \"ZULU\", "
+         "id AS \"a@[b\", name AS \"a`{b\" FROM kx_rows");
+    EXPECT_EQ(Value("ZONE").ToInt64(), 7);
+    EXPECT_EQ(Value("zONe").ToInt64(), 7);
+    EXPECT_EQ(Value("ABCDEFGHIJKLMNOPQRSTUVWXYZ").ToString(), QStringLiteral("seven"));
+    EXPECT_EQ(Value("aBcDeFgHiJkLmNoPqRsTuVwXyZ").ToString(), QStringLiteral("seven"));
+    EXPECT_EQ(Value("zulu").ToInt64(), 7);
+    EXPECT_EQ(Value("A@[B").ToInt64(), 7);
+    EXPECT_EQ(Value("A`{B").ToString(), QStringLiteral("seven"));
+    // The characters next to the letters are no letters: ` is not @, { is not [.
+    EXPECT_EQ(recordset.FieldByName(QStringLiteral("a`[b")), nullptr);
+    EXPECT_EQ(recordset.FieldByName(QStringLiteral("a@{b")), nullptr);
+    EXPECT_EQ(recordset.FieldByName(QStringLiteral("zonf")), nullptr);
 }
 
 // ---- failed fetches
