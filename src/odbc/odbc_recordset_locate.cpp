@@ -123,11 +123,12 @@ public:
                 const TLocateItem& item = m_items[index];
                 if (item.caseSensitive || !IsText(item.value))
                     continue;
+                const QString sought = item.value.ToString();
                 std::vector<TLocateItem> spelt = m_items;
-                if (const auto position =
-                        FirstSpelling(spelt, index, item.value.ToString(), QString(), 1))
+                m_deepest.clear();
+                if (const auto position = FirstSpelling(spelt, index, sought, QString(), 1))
                     return *position;
-                break;
+                return NearestSpelling(spelt, index, sought);
             }
         }
         return std::min(LowerBound(m_items, m_items.size(), 1), m_count);
@@ -230,6 +231,31 @@ private:
         return lo;
     }
 
+    // Where a text sought without case stands when no record begins with it: after the
+    // longest beginning some record has, spelt as that record spells it. Where no record
+    // begins even with its first character, that character is spelt as the records around
+    // the place it would take (capitals among capitals, small letters among small ones).
+    std::int64_t NearestSpelling(std::vector<TLocateItem>& items, std::size_t varied,
+                                 const QString& sought) {
+        TLocateItem& item = items[varied];
+        item.exact = m_items[varied].exact;
+        const auto at = [&](const QString& text) {
+            item.value = KxVariant(text);
+            return std::min(LowerBound(items, items.size(), 1), m_count);
+        };
+        if (!m_deepest.isEmpty() || sought.isEmpty())
+            return at(m_deepest + sought.mid(m_deepest.size()));
+        const QList<QChar> spellings = Spellings(sought.front(), item.descending);
+        for (const QChar c : spellings) {
+            const std::int64_t position = at(c + sought.mid(1));
+            const QString there = ValuesAt(position)[varied].ToString();
+            if (!there.isEmpty() && there.front().isUpper() == c.isUpper() &&
+                there.front().isLower() == c.isLower())
+                return position;
+        }
+        return at(spellings.front() + sought.mid(1));
+    }
+
     // The spellings of one character, in the order the term sorts them.
     QList<QChar> Spellings(QChar c, bool descending) const {
         QList<QChar> spellings{c};
@@ -268,6 +294,8 @@ private:
             const std::int64_t position = LowerBound(items, varied + 1, from);
             if (position > m_count || CompareAt(items, varied + 1, position) != 0)
                 continue;
+            if (longer.size() > m_deepest.size())
+                m_deepest = longer;
             if (const auto found = FirstSpelling(items, varied, sought, longer, position))
                 return found;
         }
@@ -280,6 +308,9 @@ private:
     const bool m_binaryText;
     const bool m_nullsHigh;
     bool m_caseApart = false;
+    // The longest beginning of a text sought without case that some record has, spelt as
+    // the first such record in sort order spells it.
+    QString m_deepest;
     std::map<std::int64_t, std::vector<KxVariant>> m_values;
 };
 

@@ -377,7 +377,9 @@ TEST_P(OdbcLocateTitlesTest, ATitleNobodyHasLandsOnTheNextInSortOrder) {
     Open("DESC");
     EXPECT_EQ(Search(QStringLiteral("Kox"), true), QStringLiteral("Know Your Rights"));
     EXPECT_EQ(Search(QStringLiteral("Koz"), true), QStringLiteral("Koyaanisqatsi"));
-    EXPECT_EQ(Search(QStringLiteral("Koz")), QStringLiteral("Koyaanisqatsi"));
+    // Without case the small letters come first going down: after the longest beginning a
+    // title has ("ko"), spelt as the first such title spells it.
+    EXPECT_EQ(Search(QStringLiteral("Koz")), QStringLiteral("koyaanisqatsi remix"));
     EXPECT_EQ(Search(QStringLiteral("Abrj"), true), QStringLiteral("Abrir puertas"));
 }
 
