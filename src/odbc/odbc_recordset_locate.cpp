@@ -1,3 +1,4 @@
+#include "dbcore/decimal_text.h"
 #include "dbcore/name_value_match.h"
 #include "dbcore/record_routines.h"
 #include "dbcore/record_states.h"
@@ -65,6 +66,9 @@ struct TKxOdbcRecordsetBase::TLocateItem {
     bool caseSensitive = false;
     bool exact = true;
     bool descending = false;
+    // A NUMERIC or DECIMAL field: its values are the texts of their digits, compared as the
+    // numbers they are.
+    bool decimal = false;
 };
 
 std::vector<TKxOdbcRecordsetBase::TLocateItem>
@@ -90,6 +94,10 @@ TKxOdbcRecordsetBase::LocateItems(IKxUnknown* values, const QString& routine) {
             KxRaise(Tr("The Recordset is not sorted by Field: '%1'").arg(located.fieldName),
                     QStringLiteral("CheckLoacteValues"), this);
         located.descending = direction == soDescending;
+        const TKxOdbcField* field = FieldByName(located.fieldName);
+        located.decimal = field != nullptr && field->GetDataType() == fdtNumeric;
+        if (located.decimal && !located.value.IsEmptyOrNull())
+            located.value = KxVariant(KxDecimalTextOfValue(located.value, routine));
         items.push_back(std::move(located));
     }
     return items;
@@ -121,7 +129,7 @@ public:
         if (m_caseApart) {
             for (std::size_t index = 0; index < m_items.size(); ++index) {
                 const TLocateItem& item = m_items[index];
-                if (item.caseSensitive || !IsText(item.value))
+                if (item.caseSensitive || item.decimal || !IsText(item.value))
                     continue;
                 const QString sought = item.value.ToString();
                 std::vector<TLocateItem> spelt = m_items;
@@ -175,6 +183,8 @@ private:
                 return 0;
             return soughtNull == m_nullsHigh ? 1 : -1;
         }
+        if (item.decimal)
+            return KxCompareDecimalText(item.value.ToString(), stored.ToString());
         if (IsText(item.value) && IsText(stored)) {
             const QString sought = item.value.ToString();
             const QString value = stored.ToString();
@@ -197,7 +207,7 @@ private:
         const bool storedNull = stored.IsNull() || stored.IsEmpty();
         if (soughtNull || storedNull)
             return soughtNull && storedNull;
-        if (IsText(item.value) && IsText(stored))
+        if (!item.decimal && IsText(item.value) && IsText(stored))
             return QString::compare(item.value.ToString(), stored.ToString(),
                                     item.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) ==
                    0;

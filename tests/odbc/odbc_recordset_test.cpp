@@ -1,5 +1,7 @@
 #include "dbcore/blob_format.h"
+#include "dbcore/decimal_text.h"
 #include "dbcore/field_value_text.h"
+#include "dbcore/name_value_match.h"
 #include "dbcore/sql_property.h"
 #include "foundation/date_time.h"
 #include "foundation/streams.h"
@@ -215,6 +217,96 @@ TEST_P(OdbcRecordsetTest, ReadsNumbersDatesAndNullsOfEveryKind) {
     EXPECT_EQ(Value("name").ToString(), QStringLiteral("x"));
     EXPECT_EQ(Value("note").ToString(), QStringLiteral("z"));
     EXPECT_TRUE(Value("bin").IsNull());
+}
+
+// ---- exact decimals
+
+TEST_P(OdbcRecordsetTest, DecimalValuesKeepEveryDigitTheDatabaseHolds) {
+    Exec("CREATE TABLE kx_dec (id INTEGER PRIMARY KEY, amount NUMERIC(38,10), "
+         "price DECIMAL(10,2))");
+    Exec("INSERT INTO kx_dec VALUES (1, 1234567890123456789012345678.0123456789, 12345.67)");
+    Exec("INSERT INTO kx_dec VALUES (2, -0.5, 0)");
+    Exec("INSERT INTO kx_dec VALUES (3, NULL, NULL)");
+    Open("SELECT id, amount, price FROM kx_dec ORDER BY id");
+    EXPECT_EQ(Field("amount").GetDataType(), fdtNumeric);
+    EXPECT_EQ(Field("price").GetDataType(), fdtNumeric);
+    if (Server()) {
+        // PostgreSQL keeps all 38 digits and writes the scale out.
+        EXPECT_EQ(Value("amount"),
+                  KxVariant(QStringLiteral("1234567890123456789012345678.0123456789")));
+        EXPECT_EQ(Text("amount"), QStringLiteral("1234567890123456789012345678.0123456789"));
+        EXPECT_EQ(Text("price"), QStringLiteral("12345.67"));
+    } else {
+        // SQLite stores a DECIMAL column's numbers as REAL or INTEGER: what arrives is the
+        // driver's text of that, whole, and still the number.
+        EXPECT_EQ(Text("price"), QStringLiteral("12345.67"));
+        EXPECT_NEAR(Value("amount").ToDouble(), 1.2345678901234568e27, 1e13);
+    }
+    EXPECT_EQ(Value("price").ToDouble(), 12345.67);
+    recordset.MoveToNext();
+    EXPECT_EQ(KxCompareDecimalText(Value("amount").ToString(), QStringLiteral("-0.5")), 0);
+    EXPECT_EQ(KxCompareDecimalText(Value("price").ToString(), QStringLiteral("0")), 0);
+    EXPECT_FALSE(Value("price").IsNull()) << "zero is a value";
+    recordset.MoveToNext();
+    EXPECT_TRUE(Value("amount").IsNull());
+    EXPECT_EQ(Text("amount"), QString());
+    recordset.MoveToFirst();
+    EXPECT_EQ(Text("price"), QStringLiteral("12345.67")) << "nothing of the NULL row sticks";
+}
+
+TEST_P(OdbcRecordsetTest, AnEditedDecimalIsWrittenWithEveryDigit) {
+    Exec("CREATE TABLE kx_dec (id INTEGER PRIMARY KEY, amount NUMERIC(38,10), "
+         "price DECIMAL(10,2))");
+    Exec("INSERT INTO kx_dec VALUES (1, 1, 1)");
+    Open("SELECT id, amount, price FROM kx_dec");
+    // SQLite keeps what fits a REAL: 15 digits come back as they were typed.
+    const QString amount = Server() ? QStringLiteral("-9876543210987654321098765432.1234567891")
+                                    : QStringLiteral("-98765.4321012345");
+    Field("amount").SetAsString(amount);
+    Field("price").SetAsString(QStringLiteral("42.5"));
+    ASSERT_TRUE(recordset.ExecuteOperation(roApplyChanges, nullptr));
+    EXPECT_EQ(Text("amount"), amount);
+
+    TKxOdbcRecordset check;
+    check.SetODBCConnection(&connection);
+    check.SQL().SetAsString(QStringLiteral("SELECT amount, price, CAST(amount AS VARCHAR(60)) AS "
+                                           "written FROM kx_dec WHERE id = 1"));
+    check.SetActive(true);
+    const auto value = [&](const char* name) {
+        return check.FieldByName(QString::fromLatin1(name))->GetDisplayText();
+    };
+    EXPECT_EQ(value("written"), amount) << "as the database holds it";
+    EXPECT_EQ(value("amount"), amount);
+    EXPECT_EQ(KxCompareDecimalText(value("price"), QStringLiteral("42.5")), 0);
+}
+
+TEST_P(OdbcRecordsetTest, DecimalsAreLocatedByTheirValueNotTheirText) {
+    Exec("CREATE TABLE kx_dec (id INTEGER PRIMARY KEY, amount NUMERIC(38,10))");
+    Exec("INSERT INTO kx_dec VALUES (1, 9), (2, 10), (3, 100.5), (4, -3), (5, 1000000)");
+    for (const char* direction : {"", " DESC"}) {
+        SCOPED_TRACE(direction);
+        Open(QStringLiteral("SELECT id, amount FROM kx_dec ORDER BY amount%1")
+                 .arg(QLatin1String(direction)));
+        const auto locate = [&](const KxVariant& sought, TKxMatchKind kind) {
+            const KxIntf<TKxNameAndValueMatchList> values(
+                new TKxNameAndValueMatchList({{QStringLiteral("amount"), sought, kind, false}}));
+            return recordset.LocateValues(static_cast<IKxGetItemByIndex*>(values.get()));
+        };
+        const auto id = [&] { return Value("id").ToInt64(); };
+        EXPECT_TRUE(locate(KxVariant(QStringLiteral("10")), mtExact));
+        EXPECT_EQ(id(), 2);
+        EXPECT_TRUE(locate(KxVariant(QStringLiteral("100.50")), mtExact)) << "the same value";
+        EXPECT_EQ(id(), 3);
+        EXPECT_TRUE(locate(KxVariant(9), mtExact)) << "a number finds its decimal";
+        EXPECT_EQ(id(), 1);
+        EXPECT_FALSE(locate(KxVariant(QStringLiteral("9.0000000001")), mtExact));
+        // Closest: the next value in sort order, by value ("50" comes after "100.5" as a text).
+        EXPECT_TRUE(locate(KxVariant(QStringLiteral("50")), mtClosest));
+        EXPECT_EQ(id(), *direction == '\0' ? 3 : 2);
+        EXPECT_TRUE(locate(KxVariant(QStringLiteral("-1")), mtClosest));
+        EXPECT_EQ(id(), *direction == '\0' ? 1 : 4);
+        recordset.SetActive(false);
+    }
 }
 
 TEST_P(OdbcRecordsetTest, SqliteIntegerColumnsHoldSixtyFourBits) {
