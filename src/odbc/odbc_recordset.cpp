@@ -426,15 +426,8 @@ TKxFieldCreateData TKxOdbcRecordsetBase::DescribeColumn(SQLUSMALLINT column,
     }
     SQLSMALLINT sqlType = SQL_BINARY;
     if (column != 0)
-        sqlType = KxColumnSqlType(number(SQL_DESC_CONCISE_TYPE), number(SQL_DESC_TYPE));
-    if (column != 0 && DriverTraits().decimalsByTypeName) {
-        SQLCHAR typeName[128] = {};
-        CheckOdbcResult(SQLColAttribute(statement, column, SQL_DESC_TYPE_NAME, typeName,
-                                        sizeof typeName - 1, nullptr, nullptr),
-                        this, routine);
-        sqlType = KxDecimalOfTypeName(sqlType,
-                                      QString::fromUtf8(reinterpret_cast<const char*>(typeName)));
-    }
+        sqlType =
+            KxDescribedSqlType(statement, column, DriverTraits().decimalsByTypeName, this, routine);
     data.DataType = KxFieldDataTypeOfSqlType(sqlType, data.Signed);
     if (KxIsIntegerKind(data.DataType) && DriverTraits().integerColumnsHold64Bits)
         data.DataType = data.Signed ? fdtInt64 : fdtUInt64;

@@ -9,7 +9,7 @@ namespace kx {
 
 TKxOdbcResultText::TKxOdbcResultText(SQLHSTMT statement, IKxUnknown* object,
                                      const TKxOdbcDriverTraits& traits)
-    : m_statement(statement), m_object(object), m_traits(traits), m_reader(object, traits) {
+    : m_statement(statement), m_object(object), m_reader(object, traits) {
     m_reader.SetStatement(statement);
 }
 
@@ -39,15 +39,7 @@ int TKxOdbcResultText::ColumnType(int column) {
     };
     // As the recordset reads it: some drivers (SQLite3's for BLOB) tell the truth only in
     // the verbose type.
-    const SQLSMALLINT type = KxColumnSqlType(number(SQL_DESC_CONCISE_TYPE), number(SQL_DESC_TYPE));
-    if (!m_traits.decimalsByTypeName)
-        return type;
-    SQLCHAR typeName[128] = {};
-    CheckOdbcResult(SQLColAttribute(m_statement, static_cast<SQLUSMALLINT>(column),
-                                    SQL_DESC_TYPE_NAME, typeName, sizeof typeName - 1, nullptr,
-                                    nullptr),
-                    m_object, QStringLiteral("CreateFields"), m_statement, SQL_HANDLE_STMT);
-    return KxDecimalOfTypeName(type, QString::fromUtf8(reinterpret_cast<const char*>(typeName)));
+    return KxColumnSqlType(number(SQL_DESC_CONCISE_TYPE), number(SQL_DESC_TYPE));
 }
 
 bool TKxOdbcResultText::Fetch() {

@@ -33,7 +33,6 @@ public:
 private:
     SQLHSTMT m_statement;
     IKxUnknown* m_object;
-    const TKxOdbcDriverTraits& m_traits;
     TKxOdbcFieldReader m_reader;
     // Reused for every value: a fresh buffer per value would be cleared each time.
     std::vector<char> m_buffer;

@@ -1,6 +1,7 @@
 #include "odbc/odbc_sql_types.h"
 
 #include "foundation/exceptions.h"
+#include "odbc/odbc_error.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -95,6 +96,24 @@ SQLSMALLINT KxDecimalOfTypeName(SQLSMALLINT sqlType, const QString& typeName) {
             return SQL_DECIMAL;
     }
     return sqlType;
+}
+
+SQLSMALLINT KxDescribedSqlType(SQLHSTMT statement, SQLUSMALLINT column, bool decimalsByTypeName,
+                               IKxUnknown* object, const QString& routineName) {
+    const auto number = [&](SQLUSMALLINT field) {
+        SQLLEN value = SQL_UNKNOWN_TYPE;
+        CheckOdbcResult(SQLColAttribute(statement, column, field, nullptr, 0, nullptr, &value),
+                        object, routineName, statement, SQL_HANDLE_STMT);
+        return value;
+    };
+    const SQLSMALLINT type = KxColumnSqlType(number(SQL_DESC_CONCISE_TYPE), number(SQL_DESC_TYPE));
+    if (!decimalsByTypeName)
+        return type;
+    SQLCHAR typeName[128] = {};
+    CheckOdbcResult(SQLColAttribute(statement, column, SQL_DESC_TYPE_NAME, typeName,
+                                    sizeof typeName - 1, nullptr, nullptr),
+                    object, routineName, statement, SQL_HANDLE_STMT);
+    return KxDecimalOfTypeName(type, QString::fromUtf8(reinterpret_cast<const char*>(typeName)));
 }
 
 TKxFieldDataType KxFieldDataTypeOfSqlType(SQLSMALLINT sqlType, bool isSigned) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbcore/field_data_type.h"
+#include "foundation/basic_interfaces.h"
 #include "foundation/date_time.h"
 
 #include <QString>
@@ -20,6 +21,12 @@ SQLSMALLINT KxColumnSqlType(SQLLEN conciseType, SQLLEN verboseType);
 // its precision), `sqlType` for any other: for drivers that describe decimal columns by their
 // names only.
 SQLSMALLINT KxDecimalOfTypeName(SQLSMALLINT sqlType, const QString& typeName);
+
+// The SQL type column `column` of the result on `statement` is read as: KxColumnSqlType of
+// its two type codes, and with `decimalsByTypeName` (the driver trait) KxDecimalOfTypeName
+// of its declared type name. Every failed call raises, naming `object` and `routineName`.
+SQLSMALLINT KxDescribedSqlType(SQLHSTMT statement, SQLUSMALLINT column, bool decimalsByTypeName,
+                               IKxUnknown* object, const QString& routineName);
 
 // The value kind of an SQL type; raises "Unknown ODBC Field Data Type: %d" for a type it has
 // no kind for (intervals, for example). `isSigned` chooses between the integer kinds.
