@@ -105,12 +105,15 @@ QString TKxISearchEdit::SearchColumn() const {
     const auto sorting = KxQuery<IKxGetFirstSortField>(m_source->InterfaceSource().get());
     if (!sorting || !sorting->GetFirstSortField(first))
         return {};
-    // A quoted name (as a title click writes one) names the field without its quotes.
+    // A quoted name (as a title click writes one) names the field without its quotes; a
+    // doubled closing quote inside stands for one.
     if (first.size() >= 2 &&
-        (first.front() == QLatin1Char('"') || first.front() == QLatin1Char('`')))
-        first = first.mid(1, first.size() - 2);
-    else if (first.size() >= 2 && first.front() == QLatin1Char('['))
-        first = first.mid(1, first.size() - 2);
+        (first.front() == QLatin1Char('"') || first.front() == QLatin1Char('`') ||
+         first.front() == QLatin1Char('['))) {
+        const QChar close = first.front() == QLatin1Char('[') ? QLatin1Char(']') : first.front();
+        if (first.back() == close)
+            first = first.mid(1, first.size() - 2).replace(QString(2, close), QString(close));
+    }
     return first;
 }
 

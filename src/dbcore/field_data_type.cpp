@@ -52,7 +52,6 @@ std::uint32_t KxFixedDataSize(int dataType) {
     case fdtInt64:
     case fdtUInt64:
     case fdtDouble:
-    case fdtNumeric:
     case fdtDate:
     case fdtTime:
     case fdtDateTime:

@@ -53,8 +53,10 @@ inline constexpr bool KxIsMemoKind(int t) {
 inline constexpr bool KxIsLargeKind(int t) {
     return t == fdtMemo || t == fdtWideMemo || t == fdtBinary;
 }
+// NUMERIC and DECIMAL values are held as the text of their digits (see decimal_text.h), so
+// their size varies with the value like a string's.
 inline constexpr bool KxIsVariableSizeKind(int t) {
-    return t >= fdtString && t <= fdtBinary;
+    return (t >= fdtString && t <= fdtBinary) || t == fdtNumeric;
 }
 inline constexpr bool KxIsWideKind(int t) {
     return t == fdtWideString || t == fdtWideMemo;

@@ -1,5 +1,6 @@
 #include "dbcore/field_value_text.h"
 
+#include "dbcore/decimal_text.h"
 #include "foundation/date_time.h"
 #include "foundation/exceptions.h"
 
@@ -40,6 +41,24 @@ double DoubleFromText(const QString& text, int dataType, const QString& routine)
     if (dataType == fdtSingle && std::isfinite(value) && std::fabs(value) > 3.4028234663852886e38)
         KxRaise(Tr("Invalid variant operation (out of range)"), routine);
     return value;
+}
+
+// A NUMERIC or DECIMAL value as typed, kept as its digits: with the locale's decimal
+// separator (and its grouping then), or with a point as the database writes it.
+KxVariant DecimalFromText(const QString& text, const QString& routine) {
+    const QLocale locale;
+    QString typed = text.trimmed();
+    const QString point = locale.decimalPoint();
+    if (point != QLatin1String(".") && typed.contains(point)) {
+        typed.remove(locale.groupSeparator());
+        typed.replace(point, QStringLiteral("."));
+    } else if (locale.groupSeparator() != QLatin1String(".")) {
+        typed.remove(locale.groupSeparator());
+    }
+    QString decimal;
+    if (!KxDecimalText(typed, decimal))
+        KxRaise(Tr("\"%1\" is not a valid floating point value").arg(text), routine);
+    return KxVariant(decimal);
 }
 
 // A two-digit year means the century within fifty years of today, as users type them: Qt
@@ -126,8 +145,17 @@ QString KxFieldValueDisplayText(int dataType, const KxVariant& value) {
         return KxDateTimeDisplayText(value.ToDouble(), false);
     case fdtTime:
         return KxDateTimeDisplayText(value.ToDouble(), true);
-    case fdtDouble:
-    case fdtNumeric: {
+    case fdtNumeric:
+        if (!value.IsNumeric()) {
+            // Every digit the database holds, as it gave them, with the locale's separator.
+            QString text = value.ToString();
+            const QString point = QLocale().decimalPoint();
+            if (point != QLatin1String("."))
+                text.replace(QLatin1Char('.'), point);
+            return text;
+        }
+        [[fallthrough]];
+    case fdtDouble: {
         // The shortest text that reads back as the same double: every digit the database
         // holds (3.141592653589793, not 3.14159265358979), as psql and isql show it. It is
         // also several times faster to compute than a fixed count of significant digits.
@@ -157,8 +185,10 @@ bool ValueOfCommonKind(const QString& text, int dataType, const QString& routine
         return true;
     case fdtSingle:
     case fdtDouble:
-    case fdtNumeric:
         value = KxVariant(DoubleFromText(text, dataType, routine));
+        return true;
+    case fdtNumeric:
+        value = DecimalFromText(text, routine);
         return true;
     case fdtDate:
     case fdtTime:

@@ -1,6 +1,7 @@
 #include "dbcore/value_buffer.h"
 
 #include "dbcore/blob_format.h"
+#include "dbcore/decimal_text.h"
 #include "dbcore/field_value_text.h"
 #include "foundation/exceptions.h"
 #include "foundation/kx_guid.h"
@@ -214,14 +215,14 @@ KxVariant TKxValueBuffer::InternalGetValue() const {
     case fdtSingle:
         return KxVariant(ReadScalar<float>(data, size));
     case fdtDouble:
-    case fdtNumeric:
         return KxVariant(ReadScalar<double>(data, size));
     case fdtDate:
     case fdtTime:
     case fdtDateTime:
         return KxVariant::FromDateTime(ReadScalar<double>(data, size));
     case fdtString:
-    case fdtMemo: {
+    case fdtMemo:
+    case fdtNumeric: {
         const auto* text = reinterpret_cast<const char*>(data);
         const auto length = static_cast<qsizetype>(text == nullptr ? 0 : ::strnlen(text, size));
         return KxVariant(QString::fromUtf8(text, length));
@@ -302,9 +303,15 @@ void TKxValueBuffer::InternalSetValue(const KxVariant& value) {
         writeScalar(static_cast<float>(value.ConvertTo(varSingle).ToDouble()));
         break;
     case fdtDouble:
-    case fdtNumeric:
         writeScalar(value.ToDouble());
         break;
+    case fdtNumeric: {
+        // The digits as they are: a detour through a double would drop all but about 16.
+        const QByteArray text = KxDecimalTextOfValue(value, routine).toLatin1();
+        writeBlock(text.constData(), static_cast<std::uint64_t>(text.size()) + 1);
+        DataSizeChanged(static_cast<std::uint64_t>(text.size()));
+        break;
+    }
     case fdtDate:
     case fdtTime:
     case fdtDateTime:

@@ -84,8 +84,10 @@ void TKxOdbcBlockReader::Describe() {
                         m_object, QStringLiteral("CreateFields"), m_statement, SQL_HANDLE_STMT);
         TColumn& column = m_columns[c - 1u];
         column.name = QString::fromUtf8(reinterpret_cast<const char*>(name));
-        // Some drivers (SQLite3's for BLOB) tell the truth only in the verbose type.
-        column.sqlType = KxColumnSqlType(number(SQL_DESC_CONCISE_TYPE), number(SQL_DESC_TYPE));
+        // Some drivers (SQLite3's for BLOB) tell the truth only in the verbose type, or (its
+        // DECIMAL and NUMERIC) only in the declared type name.
+        column.sqlType = KxDescribedSqlType(m_statement, c, m_traits.decimalsByTypeName, m_object,
+                                            QStringLiteral("CreateFields"));
         column.cType = IsBinaryType(column.sqlType) ? SQL_C_BINARY : SQL_C_CHAR;
         column.bound = bindable;
         // Text of numbers and dates is longer than their octet length: the display size.

@@ -61,14 +61,15 @@ TKxOdbcDriverTraits KxReadDriverTraits(SQLHDBC connection, IKxUnknown* object) {
     traits.searchPatternEscape = TextInfo(connection, SQL_SEARCH_PATTERN_ESCAPE, object);
 
     // Measured against the drivers: SQLite3's keeps a read offset per column, stores every
-    // integer in 64 bits and writes all bound columns on SQLSetPos; psqlODBC starts a column
-    // over after another was read.
+    // integer in 64 bits, writes all bound columns on SQLSetPos and describes decimal columns
+    // by their declared names only; psqlODBC starts a column over after another was read.
     const bool sqlite = IsSQLite3Driver(traits.driverName);
     traits.keepsGetDataOffsetPerColumn = sqlite;
     traits.integerColumnsHold64Bits = sqlite;
     traits.setPosWritesEveryBoundColumn = sqlite;
     traits.binaryTextOrder = sqlite;
     traits.positionedWritesOpenNoTransaction = sqlite;
+    traits.decimalsByTypeName = sqlite;
     const auto dbms = [&traits](const char* name) {
         return traits.dbmsName.contains(QLatin1String(name), Qt::CaseInsensitive);
     };

@@ -42,6 +42,9 @@ struct TKxOdbcDriverTraits {
     // statements open in manual commit (SQLite3's): a grid edit made before any statement of
     // the transaction would be stored at once, out of reach of Rollback.
     bool positionedWritesOpenNoTransaction = false;
+    // A driver that reports DECIMAL and NUMERIC columns as other types (SQLite3's: DECIMAL as
+    // VARCHAR, NUMERIC as DOUBLE): the declared type name tells they hold decimals.
+    bool decimalsByTypeName = false;
     // A driver whose ORDER BY sorts text by its bytes unless told otherwise (SQLite3's
     // default BINARY collation); elsewhere the order is the database's collation.
     bool binaryTextOrder = false;

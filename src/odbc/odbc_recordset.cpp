@@ -426,7 +426,8 @@ TKxFieldCreateData TKxOdbcRecordsetBase::DescribeColumn(SQLUSMALLINT column,
     }
     SQLSMALLINT sqlType = SQL_BINARY;
     if (column != 0)
-        sqlType = KxColumnSqlType(number(SQL_DESC_CONCISE_TYPE), number(SQL_DESC_TYPE));
+        sqlType =
+            KxDescribedSqlType(statement, column, DriverTraits().decimalsByTypeName, this, routine);
     data.DataType = KxFieldDataTypeOfSqlType(sqlType, data.Signed);
     if (KxIsIntegerKind(data.DataType) && DriverTraits().integerColumnsHold64Bits)
         data.DataType = data.Signed ? fdtInt64 : fdtUInt64;

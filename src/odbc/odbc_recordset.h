@@ -269,10 +269,7 @@ private:
     std::int64_t m_rowFetches = 0;
     struct TLocateItem;
     std::vector<TLocateItem> LocateItems(IKxUnknown* values, const QString& routine);
-    int CompareLocateValue(const TLocateItem& item, const KxVariant& stored);
-    int CompareAtPosition(const std::vector<TLocateItem>& items, std::int64_t position,
-                          bool exactOnly);
-    std::int64_t PositionOfNearestValues(const std::vector<TLocateItem>& items);
+    class TLocateSearch;
     bool SearchParked(IKxUnknown* values, const QString& routine, std::int64_t& position,
                       bool stay);
 

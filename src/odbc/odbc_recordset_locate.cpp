@@ -1,3 +1,4 @@
+#include "dbcore/decimal_text.h"
 #include "dbcore/name_value_match.h"
 #include "dbcore/record_routines.h"
 #include "dbcore/record_states.h"
@@ -10,6 +11,9 @@
 #include "odbc/odbc_recordset.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <map>
+#include <optional>
 
 // Locating: the position of the record that holds given values, by a binary search over the
 // record positions of a result sorted on those fields.
@@ -24,10 +28,6 @@ constexpr int kPositionChange = 1;
 
 QString Tr(const char* text) {
     return QCoreApplication::translate("KxOdbc", text);
-}
-
-TKxCompareResult FromOrder(int order) {
-    return order < 0 ? crLess : order > 0 ? crGreater : crEqual;
 }
 
 bool IsText(const KxVariant& value) {
@@ -66,6 +66,9 @@ struct TKxOdbcRecordsetBase::TLocateItem {
     bool caseSensitive = false;
     bool exact = true;
     bool descending = false;
+    // A NUMERIC or DECIMAL field: its values are the texts of their digits, compared as the
+    // numbers they are.
+    bool decimal = false;
 };
 
 std::vector<TKxOdbcRecordsetBase::TLocateItem>
@@ -91,78 +94,235 @@ TKxOdbcRecordsetBase::LocateItems(IKxUnknown* values, const QString& routine) {
             KxRaise(Tr("The Recordset is not sorted by Field: '%1'").arg(located.fieldName),
                     QStringLiteral("CheckLoacteValues"), this);
         located.descending = direction == soDescending;
+        const TKxOdbcField* field = FieldByName(located.fieldName);
+        located.decimal = field != nullptr && field->GetDataType() == fdtNumeric;
+        if (located.decimal && !located.value.IsEmptyOrNull())
+            located.value = KxVariant(KxDecimalTextOfValue(located.value, routine));
         items.push_back(std::move(located));
     }
     return items;
 }
 
-int TKxOdbcRecordsetBase::CompareLocateValue(const TLocateItem& item, const KxVariant& stored) {
-    // The sought value against the record's, in the order the database sorted the records.
-    const bool soughtNull = item.value.IsNull() || item.value.IsEmpty();
-    const bool storedNull = stored.IsNull() || stored.IsEmpty();
-    if (soughtNull || storedNull) {
-        if (soughtNull && storedNull)
-            return 0;
-        // Where NULLs stand in an ascending order is the driver's to say.
-        const bool nullsHigh = DriverTraits().nullCollation != SQL_NC_LOW &&
-                               DriverTraits().nullCollation != SQL_NC_START;
-        return soughtNull == nullsHigh ? 1 : -1;
+// One search over the records: the sought values, the order the database sorted the records
+// in, and the values of the records looked at so far (the steps of a search come back to the
+// same positions, and each look is a fetch).
+class TKxOdbcRecordsetBase::TLocateSearch {
+public:
+    TLocateSearch(TKxOdbcRecordsetBase& recordset, const std::vector<TLocateItem>& items)
+        : m_recordset(recordset), m_items(items), m_count(recordset.RecordCount()),
+          m_binaryText(recordset.DriverTraits().binaryTextOrder),
+          // Where NULLs stand in an ascending order is the driver's to say.
+          m_nullsHigh(recordset.DriverTraits().nullCollation != SQL_NC_LOW &&
+                      recordset.DriverTraits().nullCollation != SQL_NC_START) {
+        // In an order by code points every capital comes before every small letter; in a
+        // language's order "a" comes before "B".
+        m_caseApart = TextOrder(QStringLiteral("B"), QStringLiteral("a")) < 0;
     }
-    if (IsText(item.value) && IsText(stored)) {
-        const QString sought = item.value.ToString();
-        const QString value = stored.ToString();
-        if (!item.caseSensitive)
-            return QString::compare(sought, value, Qt::CaseInsensitive);
+
+    // The first record in sort order that holds the sought values (a closest text: that
+    // begins with it), or when none does, the first record after them in sort order (the
+    // last record when they sort after every record).
+    std::int64_t NearestPosition() {
+        // A text sought without case, in an order that keeps capitals apart from small
+        // letters: the records beginning with it stand in as many runs as the text has
+        // spellings, and the first of them in sort order is looked for run by run.
+        if (m_caseApart) {
+            for (std::size_t index = 0; index < m_items.size(); ++index) {
+                const TLocateItem& item = m_items[index];
+                if (item.caseSensitive || item.decimal || !IsText(item.value))
+                    continue;
+                const QString sought = item.value.ToString();
+                std::vector<TLocateItem> spelt = m_items;
+                m_deepest.clear();
+                if (const auto position = FirstSpelling(spelt, index, sought, QString(), 1))
+                    return *position;
+                return NearestSpelling(spelt, index, sought);
+            }
+        }
+        return std::min(LowerBound(m_items, m_items.size(), 1), m_count);
+    }
+
+    // Whether the record at `position` holds every value sought exactly.
+    bool MatchesExactly(std::int64_t position) {
+        const std::vector<KxVariant>& stored = ValuesAt(position);
+        for (std::size_t index = 0; index < m_items.size(); ++index) {
+            const TLocateItem& item = m_items[index];
+            if (item.exact && !Equal(item, stored[index]))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    const std::vector<KxVariant>& ValuesAt(std::int64_t position) {
+        auto found = m_values.find(position);
+        if (found != m_values.end())
+            return found->second;
+        m_recordset.SetPosition(position);
+        std::vector<KxVariant> values;
+        for (const TLocateItem& item : m_items)
+            values.push_back(m_recordset.FieldValue(KxVariant(item.fieldName)));
+        return m_values.emplace(position, std::move(values)).first->second;
+    }
+
+    int TextOrder(const QString& a, const QString& b) const {
         // SQLite3 sorts by the text's bytes (UTF-8 byte order is code point order); other
         // databases by their collation, which the locale approximates.
-        if (DriverTraits().binaryTextOrder)
-            return sought.toUtf8().compare(value.toUtf8());
-        return QString::localeAwareCompare(sought, value);
+        const int order =
+            m_binaryText ? a.toUtf8().compare(b.toUtf8()) : QString::localeAwareCompare(a, b);
+        return order < 0 ? -1 : order > 0 ? 1 : 0;
     }
-    if (IsNumber(item.value) && IsNumber(stored)) {
-        const double a = item.value.ToDouble();
-        const double b = stored.ToDouble();
-        return a < b ? -1 : a > b ? 1 : 0;
-    }
-    return QString::compare(item.value.ToString(), stored.ToString());
-}
 
-int TKxOdbcRecordsetBase::CompareAtPosition(const std::vector<TLocateItem>& items,
-                                            std::int64_t position, bool exactOnly) {
-    SetPosition(position);
-    int result = 0;
-    for (const TLocateItem& item : items) {
-        if (exactOnly && !item.exact)
-            continue;
-        result = CompareLocateValue(item, FieldValue(KxVariant(item.fieldName)));
-        if (item.descending)
-            result = -result;
-        if (result != 0)
-            break;
-    }
-    return result;
-}
-
-std::int64_t TKxOdbcRecordsetBase::PositionOfNearestValues(const std::vector<TLocateItem>& items) {
-    std::int64_t lo = 1;
-    std::int64_t hi = std::max<std::int64_t>(RecordCount(), 1);
-    while (lo < hi) {
-        const std::int64_t mid = lo + (hi - lo) / 2;
-        switch (FromOrder(CompareAtPosition(items, mid, false))) {
-        case crLess:
-            hi = mid;
-            break;
-        case crEqual:
-            return mid;
-        case crGreater:
-            if (lo == mid)
-                return hi;
-            lo = mid;
-            break;
+    // The sought value against the record's in ascending order; a closest text is level with
+    // every text it begins (without case only where the order does not keep case apart).
+    int Order(const TLocateItem& item, const KxVariant& stored) const {
+        const bool soughtNull = item.value.IsNull() || item.value.IsEmpty();
+        const bool storedNull = stored.IsNull() || stored.IsEmpty();
+        if (soughtNull || storedNull) {
+            if (soughtNull && storedNull)
+                return 0;
+            return soughtNull == m_nullsHigh ? 1 : -1;
         }
+        if (item.decimal)
+            return KxCompareDecimalText(item.value.ToString(), stored.ToString());
+        if (IsText(item.value) && IsText(stored)) {
+            const QString sought = item.value.ToString();
+            const QString value = stored.ToString();
+            const bool ignoreCase = !item.caseSensitive && !m_caseApart;
+            if (!item.exact &&
+                value.startsWith(sought, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive))
+                return 0;
+            return TextOrder(sought, value);
+        }
+        if (IsNumber(item.value) && IsNumber(stored)) {
+            const double a = item.value.ToDouble();
+            const double b = stored.ToDouble();
+            return a < b ? -1 : a > b ? 1 : 0;
+        }
+        return QString::compare(item.value.ToString(), stored.ToString());
     }
-    return lo;
-}
+
+    bool Equal(const TLocateItem& item, const KxVariant& stored) const {
+        const bool soughtNull = item.value.IsNull() || item.value.IsEmpty();
+        const bool storedNull = stored.IsNull() || stored.IsEmpty();
+        if (soughtNull || storedNull)
+            return soughtNull && storedNull;
+        if (!item.decimal && IsText(item.value) && IsText(stored))
+            return QString::compare(item.value.ToString(), stored.ToString(),
+                                    item.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) ==
+                   0;
+        return Order(item, stored) == 0;
+    }
+
+    // The first `count` sought values against the record at `position`, in sort order.
+    int CompareAt(const std::vector<TLocateItem>& items, std::size_t count, std::int64_t position) {
+        const std::vector<KxVariant>& stored = ValuesAt(position);
+        for (std::size_t index = 0; index < count; ++index) {
+            const int order = Order(items[index], stored[index]);
+            if (order != 0)
+                return items[index].descending ? -order : order;
+        }
+        return 0;
+    }
+
+    // The first position from `from` on whose record does not sort before the first `count`
+    // values; one past the last record when every record does.
+    std::int64_t LowerBound(const std::vector<TLocateItem>& items, std::size_t count,
+                            std::int64_t from) {
+        std::int64_t lo = from;
+        std::int64_t hi = m_count + 1;
+        while (lo < hi) {
+            const std::int64_t mid = lo + (hi - lo) / 2;
+            if (CompareAt(items, count, mid) > 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+
+    // Where a text sought without case stands when no record begins with it: after the
+    // longest beginning some record has, spelt as that record spells it. Where no record
+    // begins even with its first character, that character is spelt as the records around
+    // the place it would take (capitals among capitals, small letters among small ones).
+    std::int64_t NearestSpelling(std::vector<TLocateItem>& items, std::size_t varied,
+                                 const QString& sought) {
+        TLocateItem& item = items[varied];
+        item.exact = m_items[varied].exact;
+        const auto at = [&](const QString& text) {
+            item.value = KxVariant(text);
+            return std::min(LowerBound(items, items.size(), 1), m_count);
+        };
+        if (!m_deepest.isEmpty() || sought.isEmpty())
+            return at(m_deepest + sought.mid(m_deepest.size()));
+        const QList<QChar> spellings = Spellings(sought.front(), item.descending);
+        for (const QChar c : spellings) {
+            const std::int64_t position = at(c + sought.mid(1));
+            const QString there = ValuesAt(position)[varied].ToString();
+            if (!there.isEmpty() && there.front().isUpper() == c.isUpper() &&
+                there.front().isLower() == c.isLower())
+                return position;
+        }
+        return at(spellings.front() + sought.mid(1));
+    }
+
+    // The spellings of one character, in the order the term sorts them.
+    QList<QChar> Spellings(QChar c, bool descending) const {
+        QList<QChar> spellings{c};
+        if (!c.isSurrogate()) {
+            for (const QChar other : {c.toUpper(), c.toLower()}) {
+                if (!spellings.contains(other))
+                    spellings.append(other);
+            }
+        }
+        std::sort(spellings.begin(), spellings.end(), [&](QChar a, QChar b) {
+            const int order = TextOrder(QString(a), QString(b));
+            return descending ? order > 0 : order < 0;
+        });
+        return spellings;
+    }
+
+    // The first record in sort order holding a spelling of `sought` in item `varied` that
+    // begins with `prefix`, from position `from` on: character by character, each spelling
+    // in sort order, following only the spellings some record begins with.
+    std::optional<std::int64_t> FirstSpelling(std::vector<TLocateItem>& items, std::size_t varied,
+                                              const QString& sought, const QString& prefix,
+                                              std::int64_t from) {
+        TLocateItem& item = items[varied];
+        if (prefix.size() == sought.size()) {
+            item.value = KxVariant(prefix);
+            item.exact = m_items[varied].exact;
+            const std::int64_t position = LowerBound(items, items.size(), from);
+            if (position <= m_count && CompareAt(items, items.size(), position) == 0)
+                return position;
+            return std::nullopt;
+        }
+        for (const QChar c : Spellings(sought[prefix.size()], item.descending)) {
+            const QString longer = prefix + c;
+            item.value = KxVariant(longer);
+            item.exact = false;
+            const std::int64_t position = LowerBound(items, varied + 1, from);
+            if (position > m_count || CompareAt(items, varied + 1, position) != 0)
+                continue;
+            if (longer.size() > m_deepest.size())
+                m_deepest = longer;
+            if (const auto found = FirstSpelling(items, varied, sought, longer, position))
+                return found;
+        }
+        return std::nullopt;
+    }
+
+    TKxOdbcRecordsetBase& m_recordset;
+    const std::vector<TLocateItem>& m_items;
+    const std::int64_t m_count;
+    const bool m_binaryText;
+    const bool m_nullsHigh;
+    bool m_caseApart = false;
+    // The longest beginning of a text sought without case that some record has, spelt as
+    // the first such record in sort order spells it.
+    QString m_deepest;
+    std::map<std::int64_t, std::vector<KxVariant>> m_values;
+};
 
 bool TKxOdbcRecordsetBase::SearchParked(IKxUnknown* values, const QString& routine,
                                         std::int64_t& position, bool stay) {
@@ -182,8 +342,9 @@ bool TKxOdbcRecordsetBase::SearchParked(IKxUnknown* values, const QString& routi
     try {
         if (modifying)
             ExecuteOperation(roCancelChanges, nullptr);
-        position = PositionOfNearestValues(items);
-        found = CompareAtPosition(items, position, true) == 0;
+        TLocateSearch search(*this, items);
+        position = search.NearestPosition();
+        found = search.MatchesExactly(position);
     } catch (...) {
         RestoreState(holder.get());
         throw;

@@ -1,6 +1,7 @@
 #include "odbc/odbc_sql_types.h"
 
 #include "foundation/exceptions.h"
+#include "odbc/odbc_error.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -12,6 +13,8 @@ namespace {
 
 const QDate kEpoch(1899, 12, 30);
 constexpr double kMillisecondsPerDay = 86400000.0;
+// The least room for the text of a NUMERIC value: 38 digits with sign and point.
+constexpr SQLLEN kNumericTextBytes = 42;
 
 bool IsKnownSqlType(SQLLEN type) {
     switch (type) {
@@ -81,6 +84,36 @@ SQLSMALLINT KxColumnSqlType(SQLLEN conciseType, SQLLEN verboseType) {
     if (!subCoded && !IsKnownSqlType(conciseType) && IsKnownSqlType(verboseType))
         return static_cast<SQLSMALLINT>(verboseType);
     return static_cast<SQLSMALLINT>(conciseType);
+}
+
+SQLSMALLINT KxDecimalOfTypeName(SQLSMALLINT sqlType, const QString& typeName) {
+    const QString name = typeName.trimmed();
+    for (const char* decimal : {"DECIMAL", "NUMERIC"}) {
+        const QLatin1String word(decimal);
+        if (name.startsWith(word, Qt::CaseInsensitive) &&
+            (name.size() == word.size() || name[word.size()] == QLatin1Char('(') ||
+             name[word.size()] == QLatin1Char(' ')))
+            return SQL_DECIMAL;
+    }
+    return sqlType;
+}
+
+SQLSMALLINT KxDescribedSqlType(SQLHSTMT statement, SQLUSMALLINT column, bool decimalsByTypeName,
+                               IKxUnknown* object, const QString& routineName) {
+    const auto number = [&](SQLUSMALLINT field) {
+        SQLLEN value = SQL_UNKNOWN_TYPE;
+        CheckOdbcResult(SQLColAttribute(statement, column, field, nullptr, 0, nullptr, &value),
+                        object, routineName, statement, SQL_HANDLE_STMT);
+        return value;
+    };
+    const SQLSMALLINT type = KxColumnSqlType(number(SQL_DESC_CONCISE_TYPE), number(SQL_DESC_TYPE));
+    if (!decimalsByTypeName)
+        return type;
+    SQLCHAR typeName[128] = {};
+    CheckOdbcResult(SQLColAttribute(statement, column, SQL_DESC_TYPE_NAME, typeName,
+                                    sizeof typeName - 1, nullptr, nullptr),
+                    object, routineName, statement, SQL_HANDLE_STMT);
+    return KxDecimalOfTypeName(type, QString::fromUtf8(reinterpret_cast<const char*>(typeName)));
 }
 
 TKxFieldDataType KxFieldDataTypeOfSqlType(SQLSMALLINT sqlType, bool isSigned) {
@@ -159,7 +192,6 @@ SQLSMALLINT KxOdbcCType(int dataType) {
     case fdtSingle:
         return SQL_C_FLOAT;
     case fdtDouble:
-    case fdtNumeric:
         return SQL_C_DOUBLE;
     case fdtDate:
         return SQL_C_TYPE_DATE;
@@ -169,6 +201,9 @@ SQLSMALLINT KxOdbcCType(int dataType) {
         return SQL_C_TYPE_TIMESTAMP;
     case fdtString:
     case fdtMemo:
+    // NUMERIC and DECIMAL as the driver's text: exact to the last digit (SQL_C_NUMERIC
+    // structures are filled differently by every driver, a double is exact to about 16).
+    case fdtNumeric:
         return SQL_C_CHAR;
     case fdtWideString:
     case fdtWideMemo:
@@ -193,6 +228,10 @@ SQLLEN KxOdbcBufferBytes(int dataType, SQLLEN columnSize) {
         return sizeof(SQL_TIMESTAMP_STRUCT);
     case fdtString:
         return std::max<SQLLEN>(columnSize, 0) + 1;
+    case fdtNumeric:
+        // The digits, a sign, a point and a leading zero; a text longer than that (an
+        // unconstrained NUMERIC) is read again whole.
+        return std::max<SQLLEN>(columnSize + 3, kNumericTextBytes) + 1;
     case fdtWideString:
         return std::max<SQLLEN>(columnSize, 0) + 2;
     case fdtMemo:
@@ -209,6 +248,7 @@ int KxOdbcCharSize(int dataType) {
     switch (dataType) {
     case fdtString:
     case fdtMemo:
+    case fdtNumeric:
         return 1;
     case fdtWideString:
     case fdtWideMemo:

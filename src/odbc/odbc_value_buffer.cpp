@@ -240,7 +240,7 @@ bool TODBCFieldValueBuffer::IsFixedSize() const {
 }
 
 void TODBCFieldValueBuffer::SetInternalSize(std::uint64_t newSize) {
-    if (KxIsStringKind(DataType())) {
+    if (KxIsStringKind(DataType()) || DataType() == fdtNumeric) {
         // A bound string keeps at least its bound block (the driver writes up to that many
         // bytes at every fetch) and grows beyond it for a value longer than the column says.
         TKxMemoryLockBytes::SetInternalSize(std::max<std::uint64_t>(newSize, GetFixedDataSize()));
@@ -327,7 +327,7 @@ void TODBCFieldValueBuffer::InternalFetchData(bool forDisplay) {
             FetchBlobData();
         return;
     }
-    if (KxIsStringKind(DataType()))
+    if (KxIsStringKind(DataType()) || DataType() == fdtNumeric)
         FetchStringData();
     SetNullFlag(IsNull());
     m_storedSize = std::max<SQLLEN>(0, m_indicator);

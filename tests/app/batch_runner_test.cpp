@@ -165,6 +165,27 @@ TEST_P(BatchRunnerDriverTest, ValuesArePrintedAsFarAsACellShowsAndAFailingFetchI
     EXPECT_FALSE(output.contains(QStringLiteral("row(s))")));
 }
 
+TEST_P(BatchRunnerDriverTest, DecimalsArePrintedWithEveryDigitAsNumbers) {
+    options.format = TKxResultFormat::Json;
+    EXPECT_EQ(Run(QStringLiteral("create table d (id integer, amount numeric(38,10), "
+                                 "price decimal(10,2));\n"
+                                 "insert into d values (1, 1234567890123456789012345678.0123456789,"
+                                 " 12345.67);\n"
+                                 "select amount, price from d;\n")),
+              0)
+        << output.toStdString();
+    // PostgreSQL keeps all 38 digits; SQLite stores a REAL and its driver writes 15 of them.
+    // Either way the value goes out as a number, not as a quoted text.
+    EXPECT_TRUE(output.contains(QStringLiteral("\"price\":12345.67"))) << output.toStdString();
+    if (Server())
+        EXPECT_TRUE(
+            output.contains(QStringLiteral("\"amount\":1234567890123456789012345678.0123456789")))
+            << output.toStdString();
+    else
+        EXPECT_TRUE(output.contains(QStringLiteral("\"amount\":1.23456789012346e+27")))
+            << output.toStdString();
+}
+
 TEST_P(BatchRunnerDriverTest, ParameterValuesStayOutOfDollarQuotesAndAssignments) {
     if (!Server())
         GTEST_SKIP() << "SQLite has no dollar quotes; the parameter tests cover the same text";

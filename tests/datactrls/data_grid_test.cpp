@@ -221,6 +221,37 @@ TEST_P(DataGridTest, TheCellEditorWritesTheFieldAndLeavingTheRowStoresIt) {
     EXPECT_EQ(grid.CellText(2, 1), QStringLiteral("row 2"));
 }
 
+TEST_P(DataGridTest, ADecimalShowsAndIsEditedWithEveryDigit) {
+    connection.ExecuteDirect(
+        QStringLiteral("CREATE TABLE kx_n (id INTEGER PRIMARY KEY, amount NUMERIC(38,10))"));
+    // SQLite keeps a REAL: 15 digits are what it can hold.
+    const QString stored = Server() ? QStringLiteral("1234567890123456789012345678.0123456789")
+                                    : QStringLiteral("12345678.0123456");
+    const QString typed = Server() ? QStringLiteral("-1234567890123456789012345678.0123456788")
+                                   : QStringLiteral("-12345678.0123457");
+    connection.ExecuteDirect(QStringLiteral("INSERT INTO kx_n VALUES (1, %1)").arg(stored));
+    Open(QStringLiteral("SELECT id, amount FROM kx_n"));
+    grid.SetColumnWidth(1, 300);
+    Paint();
+    EXPECT_EQ(grid.CellText(1, 1), stored);
+    Press(Qt::Key_Right);
+    Press(Qt::Key_F2);
+    ASSERT_TRUE(grid.EditorVisible());
+    EXPECT_EQ(grid.Editor()->text(), stored);
+    grid.Editor()->setText(typed);
+    EXPECT_EQ(grid.Editor()->text(), typed) << "the editor takes every digit";
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(grid.Editor(), &enter);
+    ASSERT_TRUE(recordset.ExecuteOperation(roApplyChanges, nullptr));
+    Paint();
+    EXPECT_EQ(grid.CellText(1, 1), typed);
+    TKxOdbcRecordset check;
+    check.SetODBCConnection(&connection);
+    check.SQL().SetAsString(QStringLiteral("SELECT amount FROM kx_n WHERE id = 1"));
+    check.SetActive(true);
+    EXPECT_EQ(check.Fields().front()->GetDisplayText(), typed);
+}
+
 TEST_P(DataGridTest, ColumnsTakeTheStoredLayout) {
     QWidget owner;
     owner.setObjectName(QStringLiteral("MainForm"));

@@ -86,6 +86,33 @@ TEST_P(DataGridTest, TitleClicksCycleTheSortOrderAndLongTextsNeverSort) {
     EXPECT_EQ(orderBy(), QString());
 }
 
+TEST_P(DataGridTest, ATitleWhoseNameHoldsTheQuoteSortsByThatColumn) {
+    connection.ExecuteDirect(
+        QStringLiteral("CREATE TABLE kx_q (id INTEGER PRIMARY KEY, \"a\"\"b\" INTEGER)"));
+    for (int id = 1; id <= 3; ++id)
+        connection.ExecuteDirect(
+            QStringLiteral("INSERT INTO kx_q VALUES (%1, %2)").arg(id).arg(10 - id));
+    Open(QStringLiteral("SELECT id, \"a\"\"b\" FROM kx_q"));
+    Paint();
+    TitleMouse mouse(grid);
+    const auto orderBy = [&] {
+        return recordset.SQL().GetAsString().section(QStringLiteral("ORDER BY"), 1).trimmed();
+    };
+    mouse.Click(1);
+    EXPECT_EQ(orderBy(), QStringLiteral("\"a\"\"b\" ASC"));
+    EXPECT_TRUE(recordset.GetActive()) << "the server took the ORDER BY";
+    Paint();
+    EXPECT_EQ(grid.CellText(1, 1), QStringLiteral("7"));
+    EXPECT_EQ(grid.CellText(3, 1), QStringLiteral("9"));
+    mouse.Click(1);
+    EXPECT_EQ(orderBy(), QStringLiteral("\"a\"\"b\" DESC"));
+    Paint();
+    EXPECT_EQ(grid.CellText(1, 1), QStringLiteral("9"));
+    EXPECT_EQ(grid.CellText(1, 0), QStringLiteral("1"));
+    mouse.Click(1);
+    EXPECT_EQ(orderBy(), QString());
+}
+
 TEST_P(DataGridTest, SeparatorsResizeAndFitColumnsAndTitlesMoveThem) {
     Open(QStringLiteral("SELECT id, name FROM kx_g ORDER BY id"));
     Paint();

@@ -99,6 +99,33 @@ TEST_P(RecordControlsTest, TheSearchEditMovesToWhatWasTypedAfterAPause) {
     EXPECT_EQ(recordset.Position(), 1);
 }
 
+TEST_P(RecordControlsTest, TheSearchEditSearchesAColumnWhoseNameHoldsTheQuote) {
+    connection.ExecuteDirect(QStringLiteral("CREATE TABLE kx_q (id INTEGER PRIMARY KEY, "
+                                            "\"a\"\"b\" VARCHAR(20))"));
+    connection.ExecuteDirect(QStringLiteral("INSERT INTO kx_q SELECT id, name FROM kx_p"));
+    recordset.SQL().SetAsString(QStringLiteral("SELECT id, \"a\"\"b\" FROM kx_q"));
+    recordset.SetActive(true);
+    TKxISearchEdit search;
+    search.SetSearchDelay(50);
+    search.SetRecordset(static_cast<IKxGetItemByName*>(&recordset));
+    const QString name = QStringLiteral("a\"b");
+    const auto current = [&] { return recordset.FieldValue(KxVariant(name)).ToString(); };
+    // As a title click sorts: the name quoted, its quote doubled.
+    recordset.SetFieldSortOrder(name, soDescending, true, true);
+    EXPECT_EQ(recordset.SQL().GetAsString().section(QStringLiteral("ORDER BY"), 1).trimmed(),
+              QStringLiteral("\"a\"\"b\" DESC"));
+    EXPECT_EQ(current(), QStringLiteral("King")) << "the server sorted by the column";
+    EXPECT_EQ(search.SearchColumn(), name);
+    EXPECT_EQ(search.HintText(), QStringLiteral("Search in column: \"a\"b\""));
+    Type(&search, QStringLiteral("da"));
+    Settle(200);
+    EXPECT_EQ(current(), QStringLiteral("Davis"));
+    search.clear();
+    Type(&search, QStringLiteral("c"));
+    Settle(200);
+    EXPECT_EQ(current(), QStringLiteral("Baker")) << "after «c» going down";
+}
+
 TEST_P(RecordControlsTest, ThePositionEditShowsMovesAndKeepsWithinTheRecords) {
     TKxIPositionEdit position;
     position.SetRecordset(static_cast<IKxGetItemByName*>(&recordset));

@@ -344,6 +344,35 @@ TEST(ValueBufferTest, NumbersAndTruthFollowTheLocale) {
     }
 }
 
+TEST(ValueBufferTest, DecimalValuesKeepEveryDigitTheyAreGiven) {
+    const KxIntf<TKxValueBuffer> decimal(new TKxValueBuffer(nullptr, fdtNumeric));
+    EXPECT_FALSE(decimal->IsFixedSize());
+    const QString digits = QStringLiteral("-1234567890123456789012345678.0123456789");
+    decimal->SetValue(KxVariant(digits));
+    EXPECT_EQ(decimal->GetValue(), KxVariant(digits));
+    EXPECT_EQ(decimal->GetDataSize(), static_cast<std::uint64_t>(digits.size()) + 1);
+    {
+        const LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
+        decimal->ClearDisplayCache();
+        EXPECT_EQ(decimal->GetDisplayText(),
+                  QStringLiteral("-1234567890123456789012345678,0123456789"));
+    }
+    decimal->ClearDisplayCache();
+    EXPECT_EQ(decimal->GetDisplayText(), digits);
+    // Trailing zeros are digits the database gave: they stay.
+    decimal->SetValue(KxVariant(QStringLiteral(" +12.50 ")));
+    EXPECT_EQ(decimal->GetValue(), KxVariant(QStringLiteral("12.50")));
+    // Numbers become their digits: integers all of them, doubles the shortest that reads back.
+    decimal->SetValue(KxVariant(std::numeric_limits<std::int64_t>::max()));
+    EXPECT_EQ(decimal->GetValue(), KxVariant(QStringLiteral("9223372036854775807")));
+    decimal->SetValue(KxVariant(0.1));
+    EXPECT_EQ(decimal->GetValue(), KxVariant(QStringLiteral("0.1")));
+    // A text that is no number is refused, and the value stays.
+    EXPECT_EQ(ErrorOf([&] { decimal->SetValue(KxVariant(QStringLiteral("12 apples"))); }),
+              QStringLiteral("\"12 apples\" is not a valid floating point value"));
+    EXPECT_EQ(decimal->GetValue(), KxVariant(QStringLiteral("0.1")));
+}
+
 // ---- Texts typed by the user
 
 TEST(FieldValueTextTest, TypedTextBecomesTheValueOfTheKind) {
@@ -367,6 +396,15 @@ TEST(FieldValueTextTest, TypedTextBecomesTheValueOfTheKind) {
 
     EXPECT_NE(ErrorOf([] { KxFieldValueFromText(QStringLiteral("1.5.x"), fdtDouble); }),
               QStringLiteral("<no error>"));
+    // A decimal keeps every digit typed, with the locale's separator or the database's point.
+    EXPECT_EQ(KxFieldValueFromText(QStringLiteral("1.234.567,000000000000000001"), fdtNumeric),
+              KxVariant(QStringLiteral("1234567.000000000000000001")));
+    EXPECT_EQ(KxFieldValueFromText(QStringLiteral("98765432109876543210.5"), fdtNumeric),
+              KxVariant(QStringLiteral("98765432109876543210.5")));
+    EXPECT_EQ(ConvertStringToFieldType(QStringLiteral("-0,25"), fdtNumeric),
+              KxVariant(QStringLiteral("-0.25")));
+    EXPECT_EQ(ErrorOf([] { KxFieldValueFromText(QStringLiteral("1,2,3"), fdtNumeric); }),
+              QStringLiteral("\"1,2,3\" is not a valid floating point value"));
     EXPECT_NE(ErrorOf([] { KxFieldValueFromText(QStringLiteral("zwölf"), fdtInt32); }),
               QStringLiteral("<no error>"));
     EXPECT_EQ(ErrorOf([] { KxFieldValueFromText(QStringLiteral("ab"), fdtBinary); }),
@@ -375,7 +413,10 @@ TEST(FieldValueTextTest, TypedTextBecomesTheValueOfTheKind) {
 
 TEST(FieldValueTextTest, EnglishTextsParseTheEnglishWay) {
     const LocaleScope english(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(KxFieldValueFromText(QStringLiteral("1.5"), fdtNumeric), KxVariant(1.5));
+    EXPECT_EQ(KxFieldValueFromText(QStringLiteral("1.5"), fdtNumeric),
+              KxVariant(QStringLiteral("1.5")));
+    EXPECT_EQ(KxFieldValueFromText(QStringLiteral("-1,234.50"), fdtNumeric),
+              KxVariant(QStringLiteral("-1234.50")));
     EXPECT_EQ(KxFieldValueFromText(QStringLiteral("3/15/23"), fdtDate).ToDouble(), 45000.0);
     EXPECT_EQ(KxFieldValueFromText(QStringLiteral("6:00:00 PM"), fdtTime).ToDouble(), 0.75);
 }

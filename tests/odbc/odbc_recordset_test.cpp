@@ -1,5 +1,7 @@
 #include "dbcore/blob_format.h"
+#include "dbcore/decimal_text.h"
 #include "dbcore/field_value_text.h"
+#include "dbcore/name_value_match.h"
 #include "dbcore/sql_property.h"
 #include "foundation/date_time.h"
 #include "foundation/streams.h"
@@ -217,6 +219,96 @@ TEST_P(OdbcRecordsetTest, ReadsNumbersDatesAndNullsOfEveryKind) {
     EXPECT_TRUE(Value("bin").IsNull());
 }
 
+// ---- exact decimals
+
+TEST_P(OdbcRecordsetTest, DecimalValuesKeepEveryDigitTheDatabaseHolds) {
+    Exec("CREATE TABLE kx_dec (id INTEGER PRIMARY KEY, amount NUMERIC(38,10), "
+         "price DECIMAL(10,2))");
+    Exec("INSERT INTO kx_dec VALUES (1, 1234567890123456789012345678.0123456789, 12345.67)");
+    Exec("INSERT INTO kx_dec VALUES (2, -0.5, 0)");
+    Exec("INSERT INTO kx_dec VALUES (3, NULL, NULL)");
+    Open("SELECT id, amount, price FROM kx_dec ORDER BY id");
+    EXPECT_EQ(Field("amount").GetDataType(), fdtNumeric);
+    EXPECT_EQ(Field("price").GetDataType(), fdtNumeric);
+    if (Server()) {
+        // PostgreSQL keeps all 38 digits and writes the scale out.
+        EXPECT_EQ(Value("amount"),
+                  KxVariant(QStringLiteral("1234567890123456789012345678.0123456789")));
+        EXPECT_EQ(Text("amount"), QStringLiteral("1234567890123456789012345678.0123456789"));
+        EXPECT_EQ(Text("price"), QStringLiteral("12345.67"));
+    } else {
+        // SQLite stores a DECIMAL column's numbers as REAL or INTEGER: what arrives is the
+        // driver's text of that, whole, and still the number.
+        EXPECT_EQ(Text("price"), QStringLiteral("12345.67"));
+        EXPECT_NEAR(Value("amount").ToDouble(), 1.2345678901234568e27, 1e13);
+    }
+    EXPECT_EQ(Value("price").ToDouble(), 12345.67);
+    recordset.MoveToNext();
+    EXPECT_EQ(KxCompareDecimalText(Value("amount").ToString(), QStringLiteral("-0.5")), 0);
+    EXPECT_EQ(KxCompareDecimalText(Value("price").ToString(), QStringLiteral("0")), 0);
+    EXPECT_FALSE(Value("price").IsNull()) << "zero is a value";
+    recordset.MoveToNext();
+    EXPECT_TRUE(Value("amount").IsNull());
+    EXPECT_EQ(Text("amount"), QString());
+    recordset.MoveToFirst();
+    EXPECT_EQ(Text("price"), QStringLiteral("12345.67")) << "nothing of the NULL row sticks";
+}
+
+TEST_P(OdbcRecordsetTest, AnEditedDecimalIsWrittenWithEveryDigit) {
+    Exec("CREATE TABLE kx_dec (id INTEGER PRIMARY KEY, amount NUMERIC(38,10), "
+         "price DECIMAL(10,2))");
+    Exec("INSERT INTO kx_dec VALUES (1, 1, 1)");
+    Open("SELECT id, amount, price FROM kx_dec");
+    // SQLite keeps what fits a REAL: 15 digits come back as they were typed.
+    const QString amount = Server() ? QStringLiteral("-9876543210987654321098765432.1234567891")
+                                    : QStringLiteral("-98765.4321012345");
+    Field("amount").SetAsString(amount);
+    Field("price").SetAsString(QStringLiteral("42.5"));
+    ASSERT_TRUE(recordset.ExecuteOperation(roApplyChanges, nullptr));
+    EXPECT_EQ(Text("amount"), amount);
+
+    TKxOdbcRecordset check;
+    check.SetODBCConnection(&connection);
+    check.SQL().SetAsString(QStringLiteral("SELECT amount, price, CAST(amount AS VARCHAR(60)) AS "
+                                           "written FROM kx_dec WHERE id = 1"));
+    check.SetActive(true);
+    const auto value = [&](const char* name) {
+        return check.FieldByName(QString::fromLatin1(name))->GetDisplayText();
+    };
+    EXPECT_EQ(value("written"), amount) << "as the database holds it";
+    EXPECT_EQ(value("amount"), amount);
+    EXPECT_EQ(KxCompareDecimalText(value("price"), QStringLiteral("42.5")), 0);
+}
+
+TEST_P(OdbcRecordsetTest, DecimalsAreLocatedByTheirValueNotTheirText) {
+    Exec("CREATE TABLE kx_dec (id INTEGER PRIMARY KEY, amount NUMERIC(38,10))");
+    Exec("INSERT INTO kx_dec VALUES (1, 9), (2, 10), (3, 100.5), (4, -3), (5, 1000000)");
+    for (const char* direction : {"", " DESC"}) {
+        SCOPED_TRACE(direction);
+        Open(QStringLiteral("SELECT id, amount FROM kx_dec ORDER BY amount%1")
+                 .arg(QLatin1String(direction)));
+        const auto locate = [&](const KxVariant& sought, TKxMatchKind kind) {
+            const KxIntf<TKxNameAndValueMatchList> values(
+                new TKxNameAndValueMatchList({{QStringLiteral("amount"), sought, kind, false}}));
+            return recordset.LocateValues(static_cast<IKxGetItemByIndex*>(values.get()));
+        };
+        const auto id = [&] { return Value("id").ToInt64(); };
+        EXPECT_TRUE(locate(KxVariant(QStringLiteral("10")), mtExact));
+        EXPECT_EQ(id(), 2);
+        EXPECT_TRUE(locate(KxVariant(QStringLiteral("100.50")), mtExact)) << "the same value";
+        EXPECT_EQ(id(), 3);
+        EXPECT_TRUE(locate(KxVariant(9), mtExact)) << "a number finds its decimal";
+        EXPECT_EQ(id(), 1);
+        EXPECT_FALSE(locate(KxVariant(QStringLiteral("9.0000000001")), mtExact));
+        // Closest: the next value in sort order, by value ("50" comes after "100.5" as a text).
+        EXPECT_TRUE(locate(KxVariant(QStringLiteral("50")), mtClosest));
+        EXPECT_EQ(id(), *direction == '\0' ? 3 : 2);
+        EXPECT_TRUE(locate(KxVariant(QStringLiteral("-1")), mtClosest));
+        EXPECT_EQ(id(), *direction == '\0' ? 1 : 4);
+        recordset.SetActive(false);
+    }
+}
+
 TEST_P(OdbcRecordsetTest, SqliteIntegerColumnsHoldSixtyFourBits) {
     if (Server())
         GTEST_SKIP() << "PostgreSQL's INTEGER is 32 bits wide";
@@ -255,6 +347,34 @@ TEST_P(OdbcRecordsetTest, ReadsTextExactlyAndTrimsOnlyFixedLengthColumns) {
     EXPECT_EQ(Value("code").ToString(), QStringLiteral("ÄÖÜ"));
     EXPECT_EQ(Value("name").ToString(), QStringLiteral("café ñ ÿ © ß"));
     EXPECT_EQ(Value("note").ToString(), QStringLiteral("  leading and trailing  "));
+}
+
+TEST_P(OdbcRecordsetTest, EmptyAndAllBlankFixedLengthTextReadsAsEmptyText) {
+    Exec("CREATE TABLE kx_codes (id INTEGER, code CHAR(6))");
+    Exec("INSERT INTO kx_codes VALUES (1, '')");
+    Exec("INSERT INTO kx_codes VALUES (2, '      ')");
+    Exec("INSERT INTO kx_codes VALUES (3, NULL)");
+    Exec("INSERT INTO kx_codes VALUES (4, ' a')");
+    Open("SELECT id, code FROM kx_codes ORDER BY id");
+    for (int id = 1; id <= 2; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(Value("code").IsNull()) << "blanks are a value, not NULL";
+        // PostgreSQL pads both to six blanks; SQLite3's driver reports CHAR as VARCHAR and
+        // hands over what was stored.
+        const QString expected = Server() || id == 1 ? QString() : QStringLiteral("      ");
+        EXPECT_EQ(Value("code").ToString(), expected);
+        EXPECT_EQ(Text("code"), expected);
+        EXPECT_EQ(Field("code").CurrentBuffer().ValueSize(),
+                  static_cast<std::uint64_t>(expected.size()));
+        recordset.MoveToNext();
+    }
+    EXPECT_TRUE(Value("code").IsNull());
+    recordset.MoveToNext();
+    EXPECT_EQ(Value("code").ToString(), QStringLiteral(" a")) << "leading blanks stay";
+    // Back to the empty value after a longer one: nothing of the longer one shows through.
+    recordset.MoveToFirst();
+    EXPECT_EQ(Value("code").ToString(), QString());
+    EXPECT_FALSE(Value("code").IsNull());
 }
 
 TEST_P(OdbcRecordsetTest, ReadsTextLongerThanItsDeclaredSizeWhole) {
@@ -571,6 +691,24 @@ TEST_P(OdbcRecordsetTest, FindsFieldsByNameAndNumberAndGuardsItsUse) {
     EXPECT_THROW(recordset.FieldValue(KxVariant(QStringLiteral("GRÖßE"))), EKxException);
     EXPECT_THROW(recordset.FieldValue(KxVariant(QStringLiteral("missing"))), EKxException);
     EXPECT_THROW(recordset.FieldValue(KxVariant(3)), EKxException);
+}
+
+TEST_P(OdbcRecordsetTest, FieldNamesMatchWithoutCaseForEveryLetterFromAToZOnly) {
+    Exec("CREATE TABLE kx_rows (id INTEGER, name VARCHAR(10))");
+    Exec("INSERT INTO kx_rows VALUES (7, 'seven')");
+    Open("SELECT id AS \"zone\", name AS \"abcdefghijklmnopqrstuvwxyz\", id AS \"ZULU\", "
+         "id AS \"a@[b\", name AS \"a`{b\" FROM kx_rows");
+    EXPECT_EQ(Value("ZONE").ToInt64(), 7);
+    EXPECT_EQ(Value("zONe").ToInt64(), 7);
+    EXPECT_EQ(Value("ABCDEFGHIJKLMNOPQRSTUVWXYZ").ToString(), QStringLiteral("seven"));
+    EXPECT_EQ(Value("aBcDeFgHiJkLmNoPqRsTuVwXyZ").ToString(), QStringLiteral("seven"));
+    EXPECT_EQ(Value("zulu").ToInt64(), 7);
+    EXPECT_EQ(Value("A@[B").ToInt64(), 7);
+    EXPECT_EQ(Value("A`{B").ToString(), QStringLiteral("seven"));
+    // The characters next to the letters are no letters: ` is not @, { is not [.
+    EXPECT_EQ(recordset.FieldByName(QStringLiteral("a`[b")), nullptr);
+    EXPECT_EQ(recordset.FieldByName(QStringLiteral("a@{b")), nullptr);
+    EXPECT_EQ(recordset.FieldByName(QStringLiteral("zonf")), nullptr);
 }
 
 // ---- failed fetches
