@@ -82,7 +82,8 @@ void TKxDBField::NotifyDataChange() {
 void TKxDBField::SetValue(const KxVariant& value) {
     AutoEdit();
     if (!KxIsModifyingState(RecordsetState()))
-        KxRaise(Tr("Not in Updatable State"), QStringLiteral("SetValue"), KxObjectDescription(this));
+        KxRaise(Tr("Not in Updatable State"), QStringLiteral("SetValue"),
+                KxObjectDescription(this));
     ValueBuffer(vbiCurrent).SetValue(value);
     NotifyDataChange();
 }
