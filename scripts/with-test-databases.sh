@@ -66,17 +66,22 @@ start_server() {
     start >/dev/null 2>&1
 }
 
-# Try ports from a random start until the server comes up on one nobody else holds.
-port=$(( 20000 + RANDOM % 20000 ))
-started=
-for attempt in $(seq 1 20); do
-  if ! port_in_use "$port" && start_server "$port"; then
-    started=1
-    break
-  fi
-  port=$(( port + 1 + RANDOM % 97 ))
-done
-[ -n "$started" ] || { echo "with-test-databases: PostgreSQL did not start" >&2; cat "$log" >&2 || true; exit 1; }
+# Tries ports from FIRST on until START PORT brings a server up on one nobody else holds;
+# prints that port, or fails after 20 tries.
+start_on_free_port() {
+  local start=$1 candidate=$2
+  for _ in $(seq 1 20); do
+    if ! port_in_use "$candidate" && "$start" "$candidate"; then
+      echo "$candidate"
+      return 0
+    fi
+    candidate=$(( candidate + 1 + RANDOM % 97 ))
+  done
+  return 1
+}
+
+port=$(start_on_free_port start_server $(( 20000 + RANDOM % 20000 ))) ||
+  { echo "with-test-databases: PostgreSQL did not start" >&2; cat "$log" >&2 || true; exit 1; }
 
 # The outage tests stop the server as an administrator would (fast shutdown: sessions are
 # ended, nothing waits for clients) and start it again on the same port. The tests run one
@@ -125,16 +130,8 @@ if command -v mariadb-install-db >/dev/null && [ -x /usr/sbin/mariadbd ] && [ -n
     done
     return 1
   }
-  maria_port=$(( port + 1 + RANDOM % 97 ))
-  started=
-  for attempt in $(seq 1 20); do
-    if ! port_in_use "$maria_port" && maria_start "$maria_port"; then
-      started=1
-      break
-    fi
-    maria_port=$(( maria_port + 1 + RANDOM % 97 ))
-  done
-  [ -n "$started" ] || { echo "with-test-databases: MariaDB did not start" >&2; cat "$maria_dir/mariadb.log" >&2 || true; exit 1; }
+  maria_port=$(start_on_free_port maria_start $(( port + 1 + RANDOM % 97 ))) ||
+    { echo "with-test-databases: MariaDB did not start" >&2; cat "$maria_dir/mariadb.log" >&2 || true; exit 1; }
   maria_control="$work/mariadb-control"
   {
     echo '#!/usr/bin/env bash'

@@ -7,10 +7,12 @@
 #include "foundation/persistent_data.h"
 #include "odbc/odbc_environment.h"
 #include "support/driver_test.h"
+#include "support/scripted_message_box.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <functional>
 #include <memory>
 
 namespace kx::test {
@@ -39,6 +41,14 @@ protected:
         QCloseEvent event;
         QCoreApplication::sendEvent(window.get(), &event);
         return event.isAccepted();
+    }
+    // Runs `step`, answering the one question it asks with `answer`: the question's text, or
+    // an empty text when none or more than one came.
+    static QString Answering(int answer, const std::function<void()>& step) {
+        test::ScriptedMessageBox box({answer});
+        step();
+        const auto seen = box.Seen();
+        return seen.size() == 1 ? seen[0].text : QString();
     }
     void SetScript(const QString& text) {
         window->Editor().SetAllText(text);

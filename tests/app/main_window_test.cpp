@@ -107,12 +107,9 @@ TEST_P(MainWindowTest, AnOpenTransactionIsAskedAboutAndStartingOneOpensTheConnec
     EXPECT_TRUE(window->Actions().CommitTransaction->isEnabled());
 
     // Cancel keeps the window open and the transaction running.
-    {
-        test::ScriptedMessageBox box({id::Cancel});
-        EXPECT_FALSE(Close());
-        ASSERT_EQ(box.Seen().size(), 1u);
-        EXPECT_TRUE(box.Seen()[0].text.contains(QStringLiteral("has an open transaction")));
-    }
+    EXPECT_TRUE(Answering(id::Cancel, [&] {
+                    EXPECT_FALSE(Close());
+                }).contains(QStringLiteral("has an open transaction")));
     EXPECT_EQ(connection->TransactionCount(), 1);
     // No rolls back and closes.
     test::ScriptedMessageBox box({id::No});

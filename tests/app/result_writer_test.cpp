@@ -356,17 +356,24 @@ TEST(ResultWriterTest, BytesThatAreNoUtf8PassThroughOrAreNamedInJson) {
                                                   {QStringLiteral("b"), K::Binary}};
     const std::string latin = "caf\xe9\tend";
     const std::string blob("\x00\xff", 2);
-    const auto written = [&](TKxResultFormat format) {
+    // What a writer of `format` gives for `rows`, as bytes.
+    const auto write = [](TKxResultFormat format, const std::vector<TKxResultColumn>& header,
+                          const std::vector<std::vector<TKxRawValue>>& rows) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         QTextStream out(&buffer);
         auto writer = KxCreateResultWriter(format, out, -1);
-        writer->Begin(columns);
-        writer->Row(std::vector<TKxRawValue>{std::string_view(latin), std::string_view(blob)});
-        writer->Row(std::vector<TKxRawValue>{std::string_view("ok"), std::nullopt});
-        writer->End(2);
+        writer->Begin(header);
+        for (const auto& row : rows)
+            writer->Row(row);
+        writer->End(static_cast<qint64>(rows.size()));
         writer->Finish();
         return buffer.data().toStdString();
+    };
+    const auto written = [&](TKxResultFormat format) {
+        return write(format, columns,
+                     {{std::string_view(latin), std::string_view(blob)},
+                      {std::string_view("ok"), std::nullopt}});
     };
     EXPECT_EQ(written(TKxResultFormat::Tsv), "t\tb\ncaf\xe9\\tend\t00ff\nok\t\\N\n");
     EXPECT_EQ(written(TKxResultFormat::Csv), "t,b\r\ncaf\xe9\tend,00ff\r\nok,\r\n");
@@ -379,27 +386,16 @@ TEST(ResultWriterTest, BytesThatAreNoUtf8PassThroughOrAreNamedInJson) {
               -1);
 
     // Valid UTF-8 of every length stays as it is; broken forms of it do not.
+    const std::vector<TKxResultColumn> text = {{QStringLiteral("t"), K::Text}};
     for (const char* valid : {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xed\x9f\xbf"}) {
         const std::string value(valid);
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QTextStream out(&buffer);
-        auto writer = KxCreateResultWriter(TKxResultFormat::Json, out, -1);
-        writer->Begin({{QStringLiteral("t"), K::Text}});
-        writer->Row(std::vector<TKxRawValue>{std::string_view(value)});
-        writer->End(1);
-        EXPECT_EQ(buffer.data().toStdString(), "[{\"t\":\"" + value + "\"}]\n");
+        EXPECT_EQ(write(TKxResultFormat::Json, text, {{std::string_view(value)}}),
+                  "[{\"t\":\"" + value + "\"}]\n");
     }
     for (const char* broken :
          {"\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82", "\x80"}) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QTextStream out(&buffer);
-        auto writer = KxCreateResultWriter(TKxResultFormat::Json, out, -1);
-        writer->Begin({{QStringLiteral("t"), K::Text}});
-        writer->Row(std::vector<TKxRawValue>{std::string_view(broken)});
-        writer->End(1);
-        EXPECT_NE(buffer.data().indexOf("$bytes"), -1) << buffer.data().toStdString();
+        const std::string json = write(TKxResultFormat::Json, text, {{std::string_view(broken)}});
+        EXPECT_NE(json.find("$bytes"), std::string::npos) << json;
     }
 }
 

@@ -231,11 +231,9 @@ TEST_P(SessionTest, AGridEditInManualCommitIsWorkThatWaitsForCommitOrRollback) {
     window->Grid().SetFocusedColumn(1);
     window->Grid().OpenEditor();
     window->Grid().Editor()->setText(QStringLiteral("typed at the end"));
-    {
-        test::ScriptedMessageBox box({id::Yes});
-        EXPECT_TRUE(Close());
-        EXPECT_EQ(box.Seen().size(), 1u);
-    }
+    EXPECT_TRUE(Answering(id::Yes, [&] {
+                    EXPECT_TRUE(Close());
+                }).contains(QStringLiteral("has an open transaction")));
     NewWindow();
     EXPECT_EQ(stored(), QStringLiteral("typed at the end"));
     // The connection comes back in manual commit, and the window says so from the start.
@@ -249,18 +247,13 @@ TEST_P(SessionTest, AGridEditInManualCommitIsWorkThatWaitsForCommitOrRollback) {
 
     // Closing the window asks: Cancel keeps it open with the work, No rolls back.
     editFirstRow(QStringLiteral("asked, then dropped"));
-    {
-        test::ScriptedMessageBox box({id::Cancel});
-        EXPECT_FALSE(Close());
-        ASSERT_EQ(box.Seen().size(), 1u);
-        EXPECT_TRUE(box.Seen()[0].text.contains(QStringLiteral("has an open transaction")));
-    }
+    EXPECT_TRUE(Answering(id::Cancel, [&] {
+                    EXPECT_FALSE(Close());
+                }).contains(QStringLiteral("has an open transaction")));
     EXPECT_EQ(connection->TransactionCount(), 1);
-    {
-        test::ScriptedMessageBox box({id::No});
-        EXPECT_TRUE(Close());
-        EXPECT_EQ(box.Seen().size(), 1u);
-    }
+    EXPECT_TRUE(Answering(id::No, [&] {
+                    EXPECT_TRUE(Close());
+                }).contains(QStringLiteral("has an open transaction")));
     NewWindow();
     EXPECT_EQ(stored(), QStringLiteral("typed at the end"));
 
@@ -273,11 +266,9 @@ TEST_P(SessionTest, AGridEditInManualCommitIsWorkThatWaitsForCommitOrRollback) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(commitEnabled()) << "a deleted row is counted too";
     EXPECT_EQ(Read(QStringLiteral("SELECT count(*) FROM kept")), QStringLiteral("1"));
-    {
-        test::ScriptedMessageBox box({id::Yes});
-        EXPECT_TRUE(Close());
-        EXPECT_EQ(box.Seen().size(), 1u);
-    }
+    EXPECT_TRUE(Answering(id::Yes, [&] {
+                    EXPECT_TRUE(Close());
+                }).contains(QStringLiteral("has an open transaction")));
     window.reset();
     EXPECT_EQ(Read(QStringLiteral("SELECT count(*) FROM kept")), QStringLiteral("0"));
 }

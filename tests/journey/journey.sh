@@ -76,23 +76,28 @@ setting() { # the value of NAME in the settings file (first match)
   grep -a -m1 "^$1=" "$KX_SETTINGS_FILE" | cut -d= -f2- | tr -d '\r' || true
 }
 
+# Database menu, New DB Connection: the dialog opens on the data source box, where the demo
+# database's connection string is typed; a screenshot of the dialog goes to $1 when given.
+connect_demo() {
+  xdotool key alt+d
+  sleep 0.3
+  xdotool key Return
+  dialog=$(wait_window '^Select ODBC Data Source$') || fail "no connection dialog"
+  focus "$dialog"
+  xdotool type --delay 5 "Driver=SQLite3;Database=$work/demo.db;"
+  [ -z "${1:-}" ] || import -window root "$1"
+  xdotool key Return
+  wait_window '^Kx - Querolt - \[demo\.db\]$' >/dev/null || fail "the demo connection is not current"
+  focus "$main"
+}
+
 # ---- first start
 "$program" &
 pid=$!
 main=$(wait_window '^Kx - Querolt - \[No DB Connection\]$') || fail "the main window did not appear"
 focus "$main"
 
-# Database menu, New DB Connection: the dialog opens on the data source box.
-xdotool key alt+d
-sleep 0.3
-xdotool key Return
-dialog=$(wait_window '^Select ODBC Data Source$') || fail "no connection dialog"
-focus "$dialog"
-xdotool type --delay 5 "Driver=SQLite3;Database=$work/demo.db;"
-import -window root "$out/journey-dialog.png"
-xdotool key Return
-wait_window '^Kx - Querolt - \[demo\.db\]$' >/dev/null || fail "the demo connection is not current"
-focus "$main"
+connect_demo "$out/journey-dialog.png"
 
 # File menu, Load Script File: type the path into the file dialog.
 xdotool key alt+f
@@ -298,15 +303,7 @@ name_before=$(sql 'SELECT name FROM products WHERE product_id = 1')
 pid=$!
 main=$(wait_window '^Kx - Querolt - \[No DB Connection\]$') || fail "the main window did not appear"
 focus "$main"
-xdotool key alt+d
-sleep 0.3
-xdotool key Return
-dialog=$(wait_window '^Select ODBC Data Source$') || fail "no connection dialog"
-focus "$dialog"
-xdotool type --delay 5 "Driver=SQLite3;Database=$work/demo.db;"
-xdotool key Return
-wait_window '^Kx - Querolt - \[demo\.db\]$' >/dev/null || fail "the demo connection is not current"
-focus "$main"
+connect_demo
 xdotool key ctrl+e
 sleep 1
 # The toolbar's Auto Commit button switches it off.

@@ -64,6 +64,19 @@ protected:
         }
     }
 
+    // The rows a reader has left, each value copied.
+    static TRows Rows(TKxOdbcBlockReader& reader) {
+        TRows rows;
+        while (reader.NextRow()) {
+            auto& row = rows.emplace_back();
+            for (int c = 1; c <= reader.ColumnCount(); ++c) {
+                const auto value = reader.Value(c);
+                row.push_back(value ? std::optional<std::string>(std::string(*value))
+                                    : std::nullopt);
+            }
+        }
+        return rows;
+    }
     // Every row of `sql` as the block reader gives them.
     TRows ReadInBlocks(const QString& sql, int rowsPerBlock, int* blockRows = nullptr) {
         TRows rows;
@@ -72,14 +85,7 @@ protected:
             [&](TKxOdbcDirectStatement& statement) {
                 TKxOdbcBlockReader reader(statement.OdbcHandle(), &statement,
                                           connection.DriverTraits(), rowsPerBlock);
-                while (reader.NextRow()) {
-                    auto& row = rows.emplace_back();
-                    for (int c = 1; c <= reader.ColumnCount(); ++c) {
-                        const auto value = reader.Value(c);
-                        row.push_back(value ? std::optional<std::string>(std::string(*value))
-                                            : std::nullopt);
-                    }
-                }
+                rows = Rows(reader);
                 if (blockRows != nullptr)
                     *blockRows = reader.RowsPerBlock();
                 return true;
@@ -160,17 +166,9 @@ TEST_P(OdbcBlockReaderTest, EveryResultOfAStatementIsReadAndAnEmptyOneHasNoRows)
     connection.ExecuteDirect(
         QStringLiteral("SELECT 'first' UNION ALL SELECT 'again'; SELECT 42, NULL"), nullptr,
         [&](TKxOdbcDirectStatement& statement) {
-            auto& rows = results.emplace_back();
             TKxOdbcBlockReader reader(statement.OdbcHandle(), &statement, connection.DriverTraits(),
                                       4);
-            while (reader.NextRow()) {
-                auto& row = rows.emplace_back();
-                for (int c = 1; c <= reader.ColumnCount(); ++c) {
-                    const auto value = reader.Value(c);
-                    row.push_back(value ? std::optional<std::string>(std::string(*value))
-                                        : std::nullopt);
-                }
-            }
+            results.push_back(Rows(reader));
             return true;
         },
         false);
