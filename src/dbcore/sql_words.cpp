@@ -24,7 +24,9 @@ QStringView KxSqlConditionDelimiters() {
 namespace {
 
 bool IsIn(QChar c, QStringView set) {
-    return set.contains(c);
+    // The sets are a few characters: a plain loop costs less than the call to a general search,
+    // and the scans ask for every character of a statement.
+    return std::find(set.begin(), set.end(), c) != set.end();
 }
 
 // The characters at `at` (at least word.size() of them) equal `word`.
