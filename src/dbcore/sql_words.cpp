@@ -183,14 +183,18 @@ QString NextBracketedWord(QStringView text, int& position, QStringView delimiter
 }
 
 QString KxFirstWord(QStringView text, QStringView delimiters) {
-    const int length = static_cast<int>(text.size());
-    int p = 0;
+    return KxFirstWordView(text, delimiters).toString();
+}
+
+QStringView KxFirstWordView(QStringView text, QStringView delimiters) {
+    const qsizetype length = text.size();
+    qsizetype p = 0;
     while (p < length && IsIn(text[p], delimiters))
         ++p;
-    const int begin = p;
+    const qsizetype begin = p;
     while (p < length && !IsIn(text[p], delimiters))
         ++p;
-    return text.mid(begin, p - begin).toString();
+    return text.mid(begin, p - begin);
 }
 
 QString KxStripChars(QStringView text, QStringView set) {
