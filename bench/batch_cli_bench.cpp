@@ -450,7 +450,7 @@ int main(int argc, char** argv) {
 
     TKxOdbcEnvironment environment;
     MeasureInserts(context, environment, QStringLiteral("SQLite3 INSERTs"), inserts, 0,
-                   context.rounds, 1.1, 1.5);
+                   context.rounds, 1.05, 1.2);
 
     // The exported table: id 1..N, a text, a numeric with cents and a date.
     const QString sqliteExport = SqliteConnect(context.Path(QStringLiteral("export.db")));
@@ -503,7 +503,7 @@ int main(int argc, char** argv) {
         DropPostgresDatabase(environment, server, name);
 
     PrintTable();
-    std::printf("targets: INSERT script wall <= 1.1x and user CPU <= 1.5x isql; export wall "
+    std::printf("targets: INSERT script wall <= 1.05x and user CPU <= 1.2x isql; export wall "
                 "<= 1.0x and peak memory <= 1.0x isql; large script peak <= 3x its size\n");
     return 0;
 }

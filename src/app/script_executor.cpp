@@ -204,7 +204,8 @@ void TKxScriptExecutor::ExecuteSqlStatement(const QString& rawText, bool inScrip
             KxRaise(Tr("The statement ends inside a comment that is never closed (\"/*\" or "
                        "\"{\" without its \"*/\" or \"}\"); nothing was sent"),
                     QStringLiteral("ExecuteSqlStatement"), nullptr);
-        if (!DoubleQuotesDelimitStrings())
+        // Prepared either way, a text without a double quote is the same.
+        if (!DoubleQuotesDelimitStrings() && rawText.contains(QLatin1Char('"')))
             text = PrepareStatementText(rawText, directive, false);
         const QStringList names = MarkerNames(text);
         // Where the server may read a backslash as an escape, the markers found here may

@@ -27,6 +27,28 @@ bool IsBlank(QChar c) {
            c == QLatin1Char('\r');
 }
 
+// Whether `c` at `index` of `text` may mean anything but itself outside quotes and comments:
+// a quote, a comment's character, the "$" of a dollar quote or the "E" of an escape string.
+// A run of other characters is copied whole, as the scan would copy it one at a time.
+bool MayBeSpecial(const QString& text, qsizetype index) {
+    switch (text[index].unicode()) {
+    case u'"':
+    case u'\'':
+    case u'#':
+    case u'-':
+    case u'/':
+    case u'*':
+    case u'{':
+    case u'$':
+        return true;
+    case u'E':
+    case u'e':
+        return index + 1 < text.size() && text[index + 1] == QLatin1Char('\'');
+    default:
+        return false;
+    }
+}
+
 QString TrimStatementEnds(const QString& text) {
     qsizetype first = 0;
     qsizetype last = text.size();
@@ -88,11 +110,21 @@ QString PrepareStatementText(const QString& text, bool directiveComment,
             }
             result += handled;
             break;
-        case TScanState::SingleQuoted:
-            if (c == QLatin1Char('\''))
+        case TScanState::SingleQuoted: {
+            if (c == QLatin1Char('\'')) {
                 state = TScanState::Outside;
-            result += c;
+                result += c;
+                break;
+            }
+            // The literal's text up to its closing quote, at once.
+            qsizetype end = text.indexOf(QLatin1Char('\''), i);
+            if (end < 0)
+                end = text.size();
+            result += QStringView(text).mid(i, end - i);
+            i = end - 1;
+            handled = text[i];
             break;
+        }
         case TScanState::Outside: {
             // A removed comment separated what stood on its two sides, as SQL reads it: joined,
             // «-/* x */-» would open a line comment, «${ x }$» a dollar quote, «'a'{ x }'b'»
@@ -126,6 +158,14 @@ QString PrepareStatementText(const QString& text, bool directiveComment,
                 handled = kNoPair;
             } else if (c == QLatin1Char('{')) {
                 state = TScanState::BraceComment;
+            } else if (!MayBeSpecial(text, i)) {
+                // Plain SQL up to the next character that may begin something.
+                qsizetype end = i + 1;
+                while (end < text.size() && !MayBeSpecial(text, end))
+                    ++end;
+                result += QStringView(text).mid(i, end - i);
+                i = end - 1;
+                handled = text[i];
             } else if (const int marker = KxDollarQuoteMarkerLength(text, i);
                        marker > 0 || KxEscapeStringAt(text, i)) {
                 // Dollar-quoted text (a function body, a DO block) and escape strings (E'…',

@@ -16,7 +16,7 @@ QString Tr(const char* text) {
 } // namespace
 
 TKxStatementStream::TKxStatementStream(TKxScriptReader& reader, const TCustomStyles& styles)
-    : m_reader(reader), m_styles(styles) {
+    : m_reader(reader), m_styles(styles), m_begins(styles) {
     // The text kept reaches back to the current statement, whose separator ends every look
     // back a style makes (to the start of a line, over escape characters): unless ";" is an
     // escape character itself.
@@ -44,6 +44,7 @@ void TKxStatementStream::ReadMore() {
 
 void TKxStatementStream::Scan() {
     const int length = static_cast<int>(m_text.size());
+    const QChar* const text = m_text.constData();
     // Positions within m_text, 1-based as the colouring's tests take them.
     int p = static_cast<int>(m_scanned - m_base) + 2;
     int plain = p; // the first character of plain text not yet recorded
@@ -52,9 +53,15 @@ void TKxStatementStream::Scan() {
         m_kinds.append(p - plain, static_cast<char>(TSyntaxStyleKind::Other));
     };
     while (p <= length) {
+        // Most characters begin no style: passed over without asking the styles.
+        const int lookahead = m_begins.Lookahead(text[p - 1]);
+        if (lookahead == 0) {
+            ++p;
+            continue;
+        }
         // A begin marker may go on in text not read yet (only where one can start: the
         // longest, a dollar quote's, would otherwise hold back every character).
-        if (!m_readAll && p + m_styles.BeginLookahead(m_text.at(p - 1)) - 1 > length)
+        if (!m_readAll && p + lookahead - 1 > length)
             break;
         const int style = m_styles.StyleBeginningAt(m_text, p);
         if (style < 0) {
@@ -87,6 +94,19 @@ bool TKxStatementStream::Reaches(qint64 position) {
         Scan();
     }
     return true;
+}
+
+qint64 TKxStatementStream::NextSemicolon(qint64 from) {
+    while (Reaches(from)) {
+        // Only the text scanned: whether a ";" there is a separator is known for good.
+        const qsizetype found = QStringView(m_text)
+                                    .first(m_scanned - m_base + 1)
+                                    .indexOf(QLatin1Char(';'), from - m_base);
+        if (found >= 0)
+            return m_base + found;
+        from = m_scanned + 1;
+    }
+    return from;
 }
 
 void TKxStatementStream::DropPassedText() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/script_statements.h"
+#include "editor/syntax_coloring.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,7 +9,6 @@
 
 namespace kx {
 
-class TCustomStyles;
 class TKxScriptReader;
 
 // The statements of a script read from its file as a run goes, for a batch run of a script of
@@ -20,8 +20,9 @@ class TKxScriptReader;
 class TKxStatementStream final : public TKxStatementSource, private TKxStatementText {
 public:
     // Reads from `reader`; `styles` tell comments and quoted text (the SQL colouring's). Both
-    // must outlive the stream. Raises for a style whose span the stream cannot follow: a
-    // switchable one (its end depends on every character inside), or one escaped by ";".
+    // must outlive the stream, and the styles must not change while it reads. Raises for a style
+    // whose span the stream cannot follow: a switchable one (its end depends on every character
+    // inside), or one escaped by ";".
     TKxStatementStream(TKxScriptReader& reader, const TCustomStyles& styles);
 
     // How many bytes one read asks for; small in tests, so that pieces end anywhere.
@@ -46,6 +47,8 @@ private:
     TSyntaxStyleKind KindAt(qint64 position) override {
         return static_cast<TSyntaxStyleKind>(m_kinds.at(position - m_base));
     }
+    // One search through the text scanned so far, not a call per character.
+    qint64 NextSemicolon(qint64 from) override;
     // Appends the next piece of the script's text.
     void ReadMore();
     // Finds what the colouring makes of the characters read, as far as they tell it for good.
@@ -55,6 +58,7 @@ private:
 
     TKxScriptReader& m_reader;
     const TCustomStyles& m_styles;
+    const TStyleBeginTable m_begins;
     qint64 m_readSize = 64 * 1024;
     bool m_readAll = false;
     // The script's text from position m_base on, as far as it has been read.

@@ -286,10 +286,15 @@ void TKxSqlParameterList::UpdateFromSQL() {
 }
 
 void TKxSqlParameterList::UpdateFromSQLText(const QString& text) {
+    const std::vector<TKxSqlParameterMarker> markers = KxFindSqlParameterMarkers(text);
+    // An empty list stays empty: the statements of a script mostly have no parameters, and
+    // the copy that keeps the values costs more than running a small one.
+    if (markers.empty() && m_parameters.Count() == 0)
+        return;
     TKxSqlParameterList previous(nullptr);
     previous.Assign(this);
     m_parameters.Clear();
-    for (const TKxSqlParameterMarker& marker : KxFindSqlParameterMarkers(text)) {
+    for (const TKxSqlParameterMarker& marker : markers) {
         if (!marker.name.isEmpty())
             AddParameter(marker.name);
     }
@@ -305,13 +310,16 @@ void TKxSqlParameterList::OnParameterValueChanged(TKxSqlParameter* /*parameter*/
 
 QString TKxSqlParameterList::ResolveParameters(const QString& text, TKxBackslashRule backslashes,
                                                bool nullAsLiteral) const {
+    const std::vector<TKxSqlParameterMarker> markers = KxFindSqlParameterMarkers(text);
+    if (markers.empty())
+        return text;
     QString result;
     result.reserve(text.size());
     QStringList unresolved;
     qsizetype copied = 0; // of `text`
     // Read lazily: only a Null value needs to know what stands before its marker.
     std::optional<TKxNullMarkerReader> nullReader;
-    for (const TKxSqlParameterMarker& marker : KxFindSqlParameterMarkers(text)) {
+    for (const TKxSqlParameterMarker& marker : markers) {
         TKxSqlParameter* parameter = nullptr;
         if (!FindParameter(marker.name, parameter)) {
             unresolved.append(marker.name);

@@ -2,6 +2,7 @@
 
 #include "dbcore/sql_property.h"
 #include "dbcore/sql_statement_text.h"
+#include "dbcore/sql_text_scanner.h"
 #include "dbcore/sql_words.h"
 #include "foundation/interface_connection.h"
 #include "foundation/interface_connector.h"
@@ -135,11 +136,16 @@ void TKxSqlStatementBase::ResetState() {
 
 QString TKxSqlStatementBase::GetExecutableSQL() {
     m_boundValues.clear();
-    if (!m_bindParameters)
-        return KxStripChars(
-            m_sql->SQLParameter().ResolveParameters(m_sql->GetAsString(), LiteralBackslashes()),
-            u" \t\n\r;");
-    TKxBoundStatementText bound = m_sql->SQLParameter().BindParameters(m_sql->GetAsString());
+    const QString sql = m_sql->GetAsString();
+    if (!m_bindParameters) {
+        // The data source's rule for literals is asked for only where values are written into
+        // the text: a script's statements mostly have no marker.
+        if (KxFindSqlParameterMarkers(sql).empty())
+            return KxStripChars(sql, u" \t\n\r;");
+        return KxStripChars(m_sql->SQLParameter().ResolveParameters(sql, LiteralBackslashes()),
+                            u" \t\n\r;");
+    }
+    TKxBoundStatementText bound = m_sql->SQLParameter().BindParameters(sql);
     m_boundValues = std::move(bound.values);
     return KxStripChars(bound.text, u" \t\n\r;");
 }

@@ -3,6 +3,8 @@
 #include "dbcore/sql_literals.h"
 #include "dbcore/sql_words.h"
 
+#include <algorithm>
+
 namespace kx {
 
 QString AddWhereCondition(const QString& where, const QString& fieldName, const QString& op,
@@ -44,16 +46,24 @@ bool IsSelectStatement(const QString& text) {
 }
 
 TKxSQLStatementKind GetSQLStatementKind(const QString& text) {
-    const QString word = KxFirstWord(text).toUpper();
-    if (word == QLatin1String("SELECT"))
+    // Asked for every statement a script runs: a word of ASCII letters is compared where it
+    // stands. Any other is upper-cased first, as before, since upper-casing may turn it into a
+    // keyword ("ınsert" into "INSERT").
+    const QStringView first = KxFirstWordView(text);
+    const bool ascii =
+        std::all_of(first.begin(), first.end(), [](QChar c) { return c.unicode() < 128; });
+    const QString upper = ascii ? QString() : first.toString().toUpper();
+    const auto is = [&](const char* keyword) {
+        const QLatin1String word(keyword);
+        return ascii ? first.compare(word, Qt::CaseInsensitive) == 0 : upper == word;
+    };
+    if (is("SELECT"))
         return skSelect;
-    if (word == QLatin1String("EXECUTE"))
+    if (is("EXECUTE"))
         return skExecute;
-    if (word == QLatin1String("INSERT") || word == QLatin1String("UPDATE") ||
-        word == QLatin1String("DELETE"))
+    if (is("INSERT") || is("UPDATE") || is("DELETE"))
         return skModify;
-    if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER") ||
-        word == QLatin1String("DROP"))
+    if (is("CREATE") || is("ALTER") || is("DROP"))
         return skDefinition;
     return skOther;
 }

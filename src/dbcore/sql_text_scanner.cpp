@@ -121,6 +121,9 @@ QString KxSqlCodeText(QStringView text) {
 
 std::vector<TKxSqlParameterMarker> KxFindSqlParameterMarkers(QStringView text) {
     std::vector<TKxSqlParameterMarker> markers;
+    // Every marker begins with a ":": most statements have none, and one search tells.
+    if (!text.contains(u':'))
+        return markers;
     const qsizetype length = text.size();
     qsizetype p = 0;
     while (p < length) {

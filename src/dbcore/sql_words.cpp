@@ -24,7 +24,9 @@ QStringView KxSqlConditionDelimiters() {
 namespace {
 
 bool IsIn(QChar c, QStringView set) {
-    return set.contains(c);
+    // The sets are a few characters: a plain loop costs less than the call to a general search,
+    // and the scans ask for every character of a statement.
+    return std::find(set.begin(), set.end(), c) != set.end();
 }
 
 // The characters at `at` (at least word.size() of them) equal `word`.
@@ -181,14 +183,18 @@ QString NextBracketedWord(QStringView text, int& position, QStringView delimiter
 }
 
 QString KxFirstWord(QStringView text, QStringView delimiters) {
-    const int length = static_cast<int>(text.size());
-    int p = 0;
+    return KxFirstWordView(text, delimiters).toString();
+}
+
+QStringView KxFirstWordView(QStringView text, QStringView delimiters) {
+    const qsizetype length = text.size();
+    qsizetype p = 0;
     while (p < length && IsIn(text[p], delimiters))
         ++p;
-    const int begin = p;
+    const qsizetype begin = p;
     while (p < length && !IsIn(text[p], delimiters))
         ++p;
-    return text.mid(begin, p - begin).toString();
+    return text.mid(begin, p - begin);
 }
 
 QString KxStripChars(QStringView text, QStringView set) {

@@ -40,6 +40,8 @@ QString NextBracketedWord(QStringView text, int& position, QStringView delimiter
 
 // The first token of `text` (delimiters skipped before it).
 QString KxFirstWord(QStringView text, QStringView delimiters = KxSqlWordDelimiters());
+// The same token, as a view into `text`.
+QStringView KxFirstWordView(QStringView text, QStringView delimiters = KxSqlWordDelimiters());
 
 // `text` without characters of `set` at both ends.
 QString KxStripChars(QStringView text, QStringView set);

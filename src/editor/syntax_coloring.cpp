@@ -260,6 +260,17 @@ int TCustomStyles::StyleBeginningAt(const QString& text, int position) const {
     return found;
 }
 
+namespace {
+
+// The characters from a style's first one that tell whether it begins there: a dollar quote's
+// marker may be as long as the longest tag.
+int MarkerLookahead(const TCustomStyle& style) {
+    return style.Quoting() == TSyntaxQuoting::Dollar ? kKxMaxDollarQuoteMarker
+                                                     : static_cast<int>(style.BeginText().size());
+}
+
+} // namespace
+
 int TCustomStyles::BeginLookahead(QChar c) const {
     int lookahead = 0;
     for (int i = 0; i < Count(); ++i) {
@@ -267,11 +278,23 @@ int TCustomStyles::BeginLookahead(QChar c) const {
         const QString& begin = style.BeginText();
         if (begin.isEmpty() || begin.front() != c)
             continue;
-        lookahead = std::max(lookahead, style.Quoting() == TSyntaxQuoting::Dollar
-                                            ? kKxMaxDollarQuoteMarker
-                                            : static_cast<int>(begin.size()));
+        lookahead = std::max(lookahead, MarkerLookahead(style));
     }
     return lookahead;
+}
+
+TStyleBeginTable::TStyleBeginTable(const TCustomStyles& styles) : m_styles(styles) {
+    for (int i = 0; i < styles.Count(); ++i) {
+        const TCustomStyle& style = styles.Items(i);
+        const QString& begin = style.BeginText();
+        if (begin.isEmpty())
+            continue;
+        const char16_t c = begin.front().unicode();
+        if (c < kAscii)
+            m_ascii[c] = std::max(m_ascii[c], MarkerLookahead(style));
+        else
+            m_beyondAscii = true;
+    }
 }
 
 namespace {
@@ -834,25 +857,10 @@ void TSyntaxColoring::Tokenize(int& regionStart, int& regionEnd) {
         return runKind == TRunKind::Style ? &CustomStyles().Items(runStyle) : nullptr;
     };
 
-    // The characters the styles' begin markers start with. At any other character no style
-    // begins, and the search through every style's marker is skipped: it ran for each
-    // character of the region. The styles cannot change while the chain is locked.
-    std::uint64_t beginsAscii[2] = {0, 0};
-    bool beginsBeyondAscii = false;
-    for (int i = 0; i < CustomStyles().Count(); ++i) {
-        const QString& begin = CustomStyles().Items(i).BeginText();
-        if (begin.isEmpty())
-            continue;
-        const char16_t c = begin.front().unicode();
-        if (c < 128)
-            beginsAscii[c / 64] |= std::uint64_t(1) << (c % 64);
-        else
-            beginsBeyondAscii = true;
-    }
-    const auto mayBeginStyle = [&](QChar c) {
-        const char16_t u = c.unicode();
-        return u < 128 ? (beginsAscii[u / 64] >> (u % 64) & 1) != 0 : beginsBeyondAscii;
-    };
+    // At a character no begin marker starts with, the search through every style's marker is
+    // skipped: it ran for each character of the region. The styles cannot change while the
+    // chain is locked.
+    const TStyleBeginTable begins(CustomStyles());
 
     bool stopped = false;
     while (p <= length) {
@@ -861,7 +869,7 @@ void TSyntaxColoring::Tokenize(int& regionStart, int& regionEnd) {
             break;
         }
         matched = false;
-        int found = mayBeginStyle(text.at(p - 1)) ? CustomStyles().StyleBeginningAt(text, p) : -1;
+        int found = begins.MayBegin(text.at(p - 1)) ? CustomStyles().StyleBeginningAt(text, p) : -1;
         const TCustomStyle* current = currentStyle();
         if (found >= 0 && current) {
             const TCustomStyle& style = CustomStyles().Items(found);

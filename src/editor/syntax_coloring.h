@@ -186,6 +186,30 @@ public:
     int StyleSpanEnd(const QString& text, int position, int index) const;
 };
 
+// BeginLookahead of every character, worked out once for a set of styles that does not change
+// while it is used. Most characters of a script start no begin marker (0): a reader looking for
+// spans passes over them with one look-up instead of asking every style at every character.
+class TStyleBeginTable {
+public:
+    explicit TStyleBeginTable(const TCustomStyles& styles);
+
+    // What styles.BeginLookahead(c) answers.
+    int Lookahead(QChar c) const {
+        const char16_t u = c.unicode();
+        if (u < kAscii)
+            return m_ascii[u];
+        return m_beyondAscii ? m_styles.BeginLookahead(c) : 0;
+    }
+    // Whether a begin marker starts with `c`.
+    bool MayBegin(QChar c) const { return Lookahead(c) > 0; }
+
+private:
+    static constexpr char16_t kAscii = 128;
+    const TCustomStyles& m_styles;
+    int m_ascii[kAscii] = {};
+    bool m_beyondAscii = false;
+};
+
 // The twelve published properties of a colouring. Every change calls Changed, unless a lock
 // is held (Assign holds one while it copies and calls Changed once at the end).
 class TSyntaxColoringProperties {

@@ -152,11 +152,15 @@ void TKxActivatableComponent::InternalOpen() {}
 void TKxActivatableComponent::DoBeforeActiveChange(bool newActive) {
     if (OnBeforeActiveChange && CanCallEvents())
         OnBeforeActiveChange(this, newActive);
-    NotifySinks(IKxActiveChangeSink::IID, KxCallSinkBeforeActiveChange, {KxVariant(newActive)});
+    // A direct statement opens and closes for every statement of a script, mostly without
+    // listeners: the parameters are only made for sinks that get them.
+    if (HasAdvisedSinks())
+        NotifySinks(IKxActiveChangeSink::IID, KxCallSinkBeforeActiveChange, {KxVariant(newActive)});
 }
 
 void TKxActivatableComponent::DoAfterActiveChange(bool newActive) {
-    NotifySinks(IKxActiveChangeSink::IID, KxCallSinkAfterActiveChange, {KxVariant(newActive)});
+    if (HasAdvisedSinks())
+        NotifySinks(IKxActiveChangeSink::IID, KxCallSinkAfterActiveChange, {KxVariant(newActive)});
     if (OnAfterActiveChange && CanCallEvents()) {
         try {
             OnAfterActiveChange(this, newActive);

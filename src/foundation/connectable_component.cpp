@@ -120,6 +120,10 @@ void TKxConnectableComponent::NotifySinks(const KxGuid& iid, TKxSinkCallback cal
                   m_notifyDisableCount == 0);
 }
 
+bool TKxConnectableComponent::HasAdvisedSinks() const {
+    return m_container->HasAdvisedSinks();
+}
+
 void TKxConnectableComponent::InternalClose() {
     if (!m_container->HasAdvisedSinks())
         return;

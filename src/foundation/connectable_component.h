@@ -81,6 +81,8 @@ public:
     // Sends a notification to this component's sinks, honouring the notification switch.
     void NotifySinks(const KxGuid& iid, TKxSinkCallback callback,
                      const TKxSinkParameters& parameters = {});
+    // Whether any sink is advised: without one, a notification's parameters need not be made.
+    bool HasAdvisedSinks() const;
 
 protected:
     // Called when the component closes: tells every dependant that offers IKxGetSetActive to

@@ -273,15 +273,20 @@ void TKxOdbcConnection::ExecuteDirect(const QString& sqlText, SQLLEN* recordsAff
         return;
     // A second, nested call (from code run by the first) gets a statement of its own.
     std::unique_ptr<TKxOdbcDirectStatement> nested;
+    // Named and connected once, when made: a script runs every statement through it.
+    const auto made = [this] {
+        auto statement = std::make_unique<TKxOdbcDirectStatement>();
+        statement->SetName(QStringLiteral("ExecuteDirect"));
+        statement->SetODBCConnection(this);
+        return statement;
+    };
     if (!m_directStatement && !m_directStatementBusy)
-        m_directStatement = std::make_unique<TKxOdbcDirectStatement>();
+        m_directStatement = made();
     TKxOdbcDirectStatement* statement = m_directStatement.get();
     if (m_directStatementBusy) {
-        nested = std::make_unique<TKxOdbcDirectStatement>();
+        nested = made();
         statement = nested.get();
     }
-    statement->SetName(QStringLiteral("ExecuteDirect"));
-    statement->SetODBCConnection(this);
     statement->SetScrollableResults(scrollableResults);
     m_directStatementBusy = statement == m_directStatement.get();
     try {

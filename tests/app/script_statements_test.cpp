@@ -402,6 +402,24 @@ TEST(PrepareStatementTextTest, DoubleQuotedTextKeepsItsValueAsASingleQuotedLiter
               QStringLiteral("select E 'a\\'"));
 }
 
+// Plain SQL and a literal's text are copied in runs: a run ends at every character where a
+// quote, a comment or a dollar quote may begin, and a literal's at its own quote only.
+TEST(PrepareStatementTextTest, RunsOfTextEndWhereSomethingMayBegin) {
+    for (const auto& [text, expected] :
+         {std::pair{"select 1--2", "select 1"}, std::pair{"select 1-2-", "select 1-2-"},
+          std::pair{"select e'it\\'s' -- c", "select e'it\\'s'"},
+          std::pair{"select Ee'x' -- c", "select Ee'x'"}, std::pair{"select E", "select E"},
+          std::pair{"select 'a--b/*c{' from t -- d", "select 'a--b/*c{' from t"},
+          std::pair{"select 'never closed -- x", "select 'never closed -- x"},
+          std::pair{"select a{b}c", "select a c"},
+          std::pair{"select 1 from t# x", "select 1 from t"},
+          std::pair{"select price$1 $$x;--$$ -- y", "select price$1 $$x;--$$"},
+          std::pair{"select 'a'/**/'b'", "select 'a' 'b'"}}) {
+        EXPECT_EQ(PrepareStatementText(QString::fromUtf8(text), true), QString::fromUtf8(expected))
+            << text;
+    }
+}
+
 // Where comment delimiters touch, each delimiter's characters are used up by it: only comment
 // characters go, and the SQL on either side stays.
 TEST(PrepareStatementTextTest, TouchingCommentDelimitersRemoveNoSql) {

@@ -171,6 +171,41 @@ TEST(StatementStreamTest, FindsTheEditorsStatementsWhereverTheReadsEnd) {
     EXPECT_GT(oneKinds, 1000) << "scripts with one kind of line break were compared exactly";
 }
 
+// The stream passes over characters no begin marker starts with. A style may begin with any
+// character, also one beyond ASCII or a letter: its separators are shielded all the same,
+// wherever the reads end.
+TEST(StatementStreamTest, StylesOfAnyMarkerShieldTheirSeparators) {
+    const auto addStyles = [](TSyntaxColoringProperties& coloring) {
+        TCustomStyle& guillemets = coloring.CustomStyles().Add();
+        guillemets.SetBeginText(QStringLiteral("«"));
+        guillemets.SetEndText(QStringLiteral("»"));
+        guillemets.SetKind(TSyntaxStyleKind::Quoted);
+        TCustomStyle& remark = coloring.CustomStyles().Add();
+        remark.SetBeginText(QStringLiteral("REM"));
+        remark.SetEndText(QStringLiteral("#13"));
+        remark.SetKind(TSyntaxStyleKind::Comment);
+    };
+    TEditorStatements editor(0);
+    addStyles(editor.editor.SyntaxColoring());
+    TSyntaxColoringCopy styles;
+    SetUpStyles(styles, 0);
+    addStyles(styles);
+    const QString script = QStringLiteral("select «a;b» from t;\nREM x; y\nselect 2;"
+                                          "insert into é values ('«;');select 'REM;'");
+    const QStringList expected{QStringLiteral("select «a;b» from t;"), QStringLiteral("select 2;"),
+                               QStringLiteral("insert into é values ('«;');"),
+                               QStringLiteral("select 'REM;'")};
+    ASSERT_EQ(editor.Of(script), expected);
+    for (const qint64 readSize : {1, 2, 3, 5, 1 << 16}) {
+        QBuffer input;
+        input.setData(script.toUtf8());
+        ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+        TKxScriptReader reader(input);
+        EXPECT_EQ(Streamed(reader, styles.CustomStyles(), readSize), expected)
+            << "reads of " << readSize;
+    }
+}
+
 // A device whose read fails at its end.
 class TFailingDevice : public QBuffer {
 protected:

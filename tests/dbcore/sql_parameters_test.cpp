@@ -86,6 +86,24 @@ TEST(SqlParametersTest, RebuildKeepsSurvivingValuesAndIgnoresCase) {
     EXPECT_EQ(sql.SQLParameter().Count(), 2);
 }
 
+// Most statements of a script have no marker, and the list answers them without rebuilding
+// itself; a text without markers still empties a list that had parameters.
+TEST(SqlParametersTest, ATextWithoutMarkersLeavesNoParameterAndIsResolvedAsItIs) {
+    TKxSqlProperty sql;
+    sql.SetAsString(QStringLiteral("select * from t where a = :a"));
+    sql.SQLParameter().GetParameter(QStringLiteral("a"))->SetValue(KxVariant(std::int32_t(1)));
+    for (const QString& text :
+         {QStringLiteral("select '10:30', x::int from t"), QStringLiteral("select 1")}) {
+        sql.SetAsString(text);
+        EXPECT_EQ(sql.SQLParameter().Count(), 0) << text.toStdString();
+        EXPECT_EQ(sql.SQLParameter().ResolveParameters(text), text);
+        EXPECT_EQ(sql.SQLParameter().BindParameters(text).text, text);
+    }
+    sql.SetAsString(QStringLiteral("select :a"));
+    EXPECT_TRUE(sql.SQLParameter().GetParameter(QStringLiteral("a"))->GetValue().IsNull())
+        << "a parameter that was dropped comes back without its old value";
+}
+
 TEST(SqlParametersTest, ResolutionWritesLiteralsAndNullComparisons) {
     TKxSqlProperty sql;
     sql.SetAsString(QStringLiteral("A = :X AND B <> :Y"));

@@ -132,6 +132,11 @@ TEST(SqlStatementTextTest, ClassifiesStatementsByTheirFirstWord) {
     EXPECT_EQ(GetSQLStatementKind(QStringLiteral("drop table t")), skDefinition);
     EXPECT_EQ(GetSQLStatementKind(QStringLiteral("WITH x AS (SELECT 1) SELECT * FROM x")), skOther);
     EXPECT_EQ(GetSQLStatementKind(QString()), skOther);
+    EXPECT_EQ(GetSQLStatementKind(QStringLiteral("insertion")), skOther);
+    EXPECT_EQ(GetSQLStatementKind(QStringLiteral("dropé table t")), skOther);
+    // A word that upper-cases to a keyword is that keyword, as it always was.
+    EXPECT_EQ(GetSQLStatementKind(QStringLiteral("ınsert into t values (1)")), skModify);
+    EXPECT_EQ(GetSQLStatementKind(QStringLiteral("ſelect 1")), skSelect);
 }
 
 TEST(SqlStatementTextTest, AggregateSelectListsAndSelectAll) {

@@ -257,6 +257,40 @@ TEST(SqlStyleSpans, ALineCommentEndsAtAnyLineBreak) {
     }
 }
 
+// The table the scans pass over characters with must answer what the styles answer, for the
+// program's set-up and for styles of any marker: the longest of several that start alike, one
+// that begins beyond ASCII, one without a begin marker.
+TEST(SqlStyleSpans, TheBeginTableAnswersWhatTheStylesAnswer) {
+    TSyntaxColoringCopy setup;
+    KxLoadSqlSyntaxSetup(setup);
+    const auto expectSame = [&](const char* what) {
+        const TStyleBeginTable table(setup.CustomStyles());
+        for (char16_t u = 0; u < 0x800; ++u) {
+            ASSERT_EQ(table.Lookahead(QChar(u)), setup.CustomStyles().BeginLookahead(QChar(u)))
+                << what << ", character " << int(u);
+        }
+    };
+    expectSame("SQL set-up");
+    EXPECT_EQ(TStyleBeginTable(setup.CustomStyles()).Lookahead(QLatin1Char('$')),
+              kKxMaxDollarQuoteMarker);
+    EXPECT_EQ(TStyleBeginTable(setup.CustomStyles()).Lookahead(QLatin1Char('e')), 2);
+    EXPECT_FALSE(TStyleBeginTable(setup.CustomStyles()).MayBegin(QLatin1Char('#')));
+    KxSetDirectiveCommentStyle(setup, true);
+    EXPECT_TRUE(TStyleBeginTable(setup.CustomStyles()).MayBegin(QLatin1Char('#')));
+
+    TCustomStyle& longer = setup.CustomStyles().Add();
+    longer.SetBeginText(QStringLiteral("--!"));
+    longer.SetEndText(QStringLiteral("!"));
+    TCustomStyle& guillemets = setup.CustomStyles().Add();
+    guillemets.SetBeginText(QStringLiteral("«"));
+    guillemets.SetEndText(QStringLiteral("»"));
+    setup.CustomStyles().Add().SetEndText(QStringLiteral("x"));
+    expectSame("added styles");
+    EXPECT_EQ(TStyleBeginTable(setup.CustomStyles()).Lookahead(QLatin1Char('-')), 3);
+    EXPECT_TRUE(TStyleBeginTable(setup.CustomStyles()).MayBegin(QChar(u'«')));
+    EXPECT_FALSE(TStyleBeginTable(setup.CustomStyles()).MayBegin(QChar(u'»')));
+}
+
 TEST_F(SqlColoring, DirectiveCommentStyleSwitchesOnAndOff) {
     model.SetAllText(QStringLiteral("#include x\r\nselect"));
     EXPECT_FALSE(KxDirectiveCommentStyleOn(Coloring()));
