@@ -130,6 +130,42 @@ KxParseCommandLine(const QStringList& arguments, TKxBatchOptions& options, QStri
         parser.addOption(option);
     for (const QString& name : switches)
         parser.addOption(QCommandLineOption(name));
+    // Qt's own options, which QApplication takes from the command line itself (a style, a
+    // style sheet, the platform, right-to-left, X11's display): known here so that they are
+    // not refused, and otherwise left to Qt. The names that take a value take it as the next
+    // word or after "=".
+    for (const char* name : {"platform",
+                             "platformpluginpath",
+                             "platformtheme",
+                             "plugin",
+                             "qwindowgeometry",
+                             "qwindowicon",
+                             "qwindowtitle",
+                             "session",
+                             "style",
+                             "stylesheet",
+                             "display",
+                             "geometry",
+                             "title",
+                             "name",
+                             "visual",
+                             "ncols",
+                             "cmap",
+                             "im",
+                             "inputstyle",
+                             "fn",
+                             "font",
+                             "bg",
+                             "background",
+                             "fg",
+                             "foreground",
+                             "btn",
+                             "button",
+                             "qmljsdebugger"})
+        parser.addOption(
+            QCommandLineOption(QString::fromLatin1(name), {}, QStringLiteral("VALUE")));
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"})
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
     parser.addPositionalArgument(QStringLiteral("script"), {});
 
     const auto fail = [&](const QString& complaint) {

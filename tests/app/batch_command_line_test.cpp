@@ -138,6 +138,12 @@ TEST_F(CommandLineTest, TheWindowHelpAndVersion) {
     EXPECT_EQ(options.scriptFile, QStringLiteral("/home/me/a.sql"));
     EXPECT_EQ(Parse({"-automation"}), TKxCommandLineRequest::Window);
     EXPECT_EQ(Parse({"/home/me/automation.sql"}), TKxCommandLineRequest::Window);
+    // Qt's own options are Qt's: accepted, not taken for a script.
+    EXPECT_EQ(Parse({"-style", "Fusion", "-stylesheet=dark.qss", "-reverse", "-platform",
+                     "offscreen", "-qwindowgeometry", "640x480+0+0", "script.sql"}),
+              TKxCommandLineRequest::Window)
+        << message.toStdString();
+    EXPECT_EQ(options.scriptFile, QStringLiteral("script.sql"));
     EXPECT_EQ(Parse({"--help"}), TKxCommandLineRequest::Help);
     for (const char* documented : {"--run FILE", "--format", "--max-rows", "--password-env",
                                    "--error-action", "--param", "Exit codes", "130"})
