@@ -735,14 +735,8 @@ bool TMainWindow::AskAboutOpenTransaction(bool readResultAgain) {
         !m_current->Active())
         return true;
     // A row still being typed would be applied when the result closes, after the question,
-    // and rolled back unasked with the session: it becomes work of the transaction first. A
-    // value the row cannot take raises here and nothing ends.
-    if (m_resultSet->Active() && m_resultSet->ODBCConnection() == m_current) {
-        if (m_grid->EditorVisible())
-            m_grid->CommitEditor();
-        if (KxIsModifyingState(m_resultSet->GetRecordsetState()))
-            m_resultSet->ExecuteOperation(roApplyChanges, nullptr);
-    }
+    // and rolled back unasked with the session: it becomes work of the transaction first.
+    SettlePendingRow(true);
     if (m_current->TransactionCount() <= 0)
         return true;
     const int answer =
@@ -756,17 +750,25 @@ bool TMainWindow::AskAboutOpenTransaction(bool readResultAgain) {
     return true;
 }
 
+void TMainWindow::SettlePendingRow(bool keep) {
+    if (!m_resultSet->Active() || m_resultSet->ODBCConnection() != m_current)
+        return;
+    if (m_grid->EditorVisible()) {
+        if (keep)
+            m_grid->CommitEditor();
+        else
+            m_grid->CancelEditor();
+    }
+    // A failed apply raises here and the transaction stays open: nothing typed is lost.
+    if (KxIsModifyingState(m_resultSet->GetRecordsetState()))
+        m_resultSet->ExecuteOperation(keep ? roApplyChanges : roCancelChanges, nullptr);
+}
+
 void TMainWindow::EndTransaction(bool commit, bool readResultAgain) {
     if (m_current == nullptr)
         return;
     const bool ownResult = m_resultSet->Active() && m_resultSet->ODBCConnection() == m_current;
-    if (ownResult && KxIsModifyingState(m_resultSet->GetRecordsetState())) {
-        // A failed apply raises here and the transaction stays open: nothing typed is lost.
-        if (commit)
-            m_resultSet->ExecuteOperation(roApplyChanges, nullptr);
-        else
-            m_resultSet->ExecuteOperation(roCancelChanges, nullptr);
-    }
+    SettlePendingRow(commit);
     if (commit)
         m_current->CommitTransaction();
     else

@@ -149,8 +149,12 @@ private:
     bool AskAboutOpenTransaction(bool readResultAgain = false);
     // Commits or rolls back the current connection's transaction, then (with
     // `readResultAgain`) reads the result again so the grid shows what the database now
-    // holds. A row being typed is applied before a commit and dropped before a rollback.
+    // holds. A row being typed is applied before a commit and dropped before a rollback
+    // (SettlePendingRow).
     void EndTransaction(bool commit, bool readResultAgain);
+    // A row being typed in the grid on the current connection, the cell editor's text
+    // included: applied with `keep` (a refused value raises), dropped without.
+    void SettlePendingRow(bool keep);
     // The auto-commit state and whether work waits for Commit or Rollback.
     QString TransactionStateText() const;
     bool CanCloseWindow();

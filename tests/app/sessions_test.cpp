@@ -225,7 +225,23 @@ TEST_P(SessionTest, AGridEditInManualCommitIsWorkThatWaitsForCommitOrRollback) {
     EXPECT_EQ(FirstRow(), (QStringList{QStringLiteral("1"), QStringLiteral("committed")}));
     window->Actions().CommitTransaction->trigger();
     EXPECT_EQ(stored(), QStringLiteral("committed"));
+
+    // Commit takes what the cell editor still holds; Rollback drops it.
+    const auto typeUnapplied = [&](const QString& text) {
+        window->Grid().SetFocusedColumn(1);
+        window->Grid().OpenEditor();
+        window->Grid().Editor()->setText(text);
+    };
+    typeUnapplied(QStringLiteral("typed, rolled back"));
+    window->Actions().StartTransaction->trigger();
+    window->Actions().RollbackTransaction->trigger();
+    EXPECT_FALSE(window->Grid().EditorVisible());
     EXPECT_EQ(FirstRow(), (QStringList{QStringLiteral("1"), QStringLiteral("committed")}));
+    typeUnapplied(QStringLiteral("from the editor"));
+    window->Actions().StartTransaction->trigger();
+    window->Actions().CommitTransaction->trigger();
+    EXPECT_EQ(stored(), QStringLiteral("from the editor"));
+    EXPECT_EQ(FirstRow(), (QStringList{QStringLiteral("1"), QStringLiteral("from the editor")}));
 
     // A row typed but not yet applied when the window closes is asked about too.
     window->Grid().SetFocusedColumn(1);
