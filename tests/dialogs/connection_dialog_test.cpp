@@ -373,6 +373,11 @@ bool AnswersOne(TKxOdbcConnection& connection, const QString& sql) {
 class PasswordUserTest : public kx::test::DialogsTest {
 protected:
     static constexpr const char* kPassword = "se}cr;et";
+    // The cases run in parallel processes and each reads, changes and writes the one
+    // authentication file: a lock makes those steps one at a time, or one case's rule is
+    // written over by another's copy of the file. Advisory locks belong to a database, so
+    // every case takes it in the same one (ServerAdmin).
+    static constexpr int kHbaFileLock = 47110;
 
     void SetUp() override {
         DialogsTest::SetUp();
@@ -386,14 +391,16 @@ protected:
                             .arg(role, QLatin1String(kPassword))),
                   QString());
         ruleAdded = true;
-        ASSERT_EQ(
-            Admin(QStringLiteral("DO $$ DECLARE f text := current_setting('hba_file'); BEGIN "
-                                 "EXECUTE format('COPY (SELECT unnest(%L::text[])) TO %L', "
-                                 "ARRAY['host all %1 127.0.0.1/32 scram-sha-256'] || "
-                                 "string_to_array(replace(pg_read_file(f), E'\\t', ' '), E'\\n'), "
-                                 "f); END $$")
-                      .arg(role)),
-            QString());
+        ASSERT_EQ(ServerAdmin(QStringLiteral(
+                                  "DO $$ DECLARE f text := current_setting('hba_file'); BEGIN "
+                                  "PERFORM pg_advisory_xact_lock(%2); "
+                                  "EXECUTE format('COPY (SELECT unnest(%L::text[])) TO %L', "
+                                  "ARRAY['host all %1 127.0.0.1/32 scram-sha-256'] || "
+                                  "string_to_array(replace(pg_read_file(f), E'\\t', ' '), E'\\n'), "
+                                  "f); END $$")
+                                  .arg(role)
+                                  .arg(kHbaFileLock)),
+                  QString());
         ASSERT_EQ(Admin(QStringLiteral("SELECT pg_reload_conf()")), QString());
         // The string people write for such a user: no UID or PWD of its own.
         userString = KxRemoveConnectionStringKeys(pg->ConnectionString(),
@@ -401,7 +408,7 @@ protected:
         // The reload is signalled, not waited for: wait until a wrong password is refused.
         const QString wrong = userString + QStringLiteral("UID=%1;PWD=wrong;").arg(role);
         bool refused = false;
-        for (int attempt = 0; attempt < 100 && !refused; ++attempt) {
+        for (int attempt = 0; attempt < 250 && !refused; ++attempt) {
             refused = !kx::test::ExecuteRaw(wrong, QStringLiteral("SELECT 1")).isEmpty();
             if (!refused)
                 QThread::msleep(20);
@@ -416,18 +423,24 @@ protected:
     void TearDown() override {
         connection.SetActive(false);
         if (ruleAdded) {
-            Admin(QStringLiteral(
-                      "DO $$ DECLARE f text := current_setting('hba_file'); BEGIN "
-                      "EXECUTE format('COPY (SELECT l FROM unnest(%L::text[]) WITH ORDINALITY "
-                      "AS t(l, n) WHERE position(%L in l) = 0 ORDER BY n) TO %L', "
-                      "string_to_array(pg_read_file(f), E'\\n'), '%1', f); END $$")
-                      .arg(role));
+            ServerAdmin(
+                QStringLiteral(
+                    "DO $$ DECLARE f text := current_setting('hba_file'); BEGIN "
+                    "PERFORM pg_advisory_xact_lock(%2); "
+                    "EXECUTE format('COPY (SELECT l FROM unnest(%L::text[]) WITH ORDINALITY "
+                    "AS t(l, n) WHERE position(%L in l) = 0 ORDER BY n) TO %L', "
+                    "string_to_array(pg_read_file(f), E'\\n'), '%1', f); END $$")
+                    .arg(role)
+                    .arg(kHbaFileLock));
             Admin(QStringLiteral("SELECT pg_reload_conf()"));
             Admin(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
         }
     }
 
     QString Admin(const QString& sql) { return kx::test::ExecuteRaw(pg->ConnectionString(), sql); }
+    QString ServerAdmin(const QString& sql) {
+        return kx::test::ExecuteRaw(pg->ServerConnectionString(), sql);
+    }
 
     bool LoggedInAsTheRole() {
         return AnswersOne(

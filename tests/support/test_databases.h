@@ -30,6 +30,10 @@ public:
 
     const QString& ConnectionString() const { return m_connectionString; }
     const QString& Name() const { return m_name; }
+    // The server's own database, shared by every test.
+    QString ServerConnectionString() const {
+        return m_serverConnect + QStringLiteral("Database=postgres;");
+    }
 
 private:
     QString m_serverConnect;
