@@ -154,7 +154,7 @@ TEST_P(BatchRunnerDriverTest, ValuesArePrintedAsFarAsACellShowsAndAFailingFetchI
         << output.toStdString();
     EXPECT_FALSE(output.contains(QChar::ReplacementCharacter));
     EXPECT_TRUE(output.contains(QStringLiteral("(2 row(s))")));
-    if (!Server())
+    if (!Postgres())
         return;
     // The division fails on the third row, after two rows arrived: the run ends with the
     // driver's message instead of printing a shorter result as if it were complete.
@@ -177,7 +177,7 @@ TEST_P(BatchRunnerDriverTest, DecimalsArePrintedWithEveryDigitAsNumbers) {
     // PostgreSQL keeps all 38 digits; SQLite stores a REAL and its driver writes 15 of them.
     // Either way the value goes out as a number, not as a quoted text.
     EXPECT_TRUE(output.contains(QStringLiteral("\"price\":12345.67"))) << output.toStdString();
-    if (Server())
+    if (Postgres())
         EXPECT_TRUE(
             output.contains(QStringLiteral("\"amount\":1234567890123456789012345678.0123456789")))
             << output.toStdString();
@@ -187,7 +187,7 @@ TEST_P(BatchRunnerDriverTest, DecimalsArePrintedWithEveryDigitAsNumbers) {
 }
 
 TEST_P(BatchRunnerDriverTest, ParameterValuesStayOutOfDollarQuotesAndAssignments) {
-    if (!Server())
+    if (!Postgres())
         GTEST_SKIP() << "SQLite has no dollar quotes; the parameter tests cover the same text";
     // -p x=2: the marker outside the quotes gets the value; the text inside them and the
     // named argument's ":=" reach the server as written (a ":=" failed the run before, as a

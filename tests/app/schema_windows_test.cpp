@@ -189,7 +189,7 @@ TEST_P(SchemaWindowsTest, ADataWindowEditsLongTextsInTheMemoBesideItsGrid) {
 }
 
 TEST_P(SchemaWindowsTest, ASchemaQualifiedTableOpensItsOwnRows) {
-    if (!Server())
+    if (!Postgres())
         GTEST_SKIP() << "SQLite3 has no schemas";
     for (const char* sql : {"CREATE SCHEMA s2", "CREATE TABLE public.t (n INTEGER)",
                             "INSERT INTO public.t VALUES (1)", "CREATE TABLE s2.t (n INTEGER)",

@@ -149,7 +149,7 @@ TEST_P(ScriptExecutorTest, EveryStatementIsLoggedAndItsRowsAreShownWhateverItsFi
     executor.ExecuteRemainingStatements();
     // The SQLite3 driver answers VALUES and RETURNING without result columns (isql shows
     // nothing for them either): what a statement returns is the driver's answer.
-    const QStringList expected = Server() ? QStringList{QStringLiteral("42"), QStringLiteral("7"),
+    const QStringList expected = Postgres() ? QStringList{QStringLiteral("42"), QStringLiteral("7"),
                                                         QStringLiteral("5"), QStringLiteral("r")}
                                           : QStringList{QStringLiteral("42"), QStringLiteral("r")};
     EXPECT_EQ(rows, expected)
@@ -219,7 +219,7 @@ TEST_P(ScriptExecutorTest, RowsOfAStatementThatIsNoSelectAreAdoptedAndNeverRunAg
     EXPECT_EQ(Count(), 1);
     EXPECT_TRUE(connection.Active()) << "an open result set keeps the connection";
 
-    if (Server()) {
+    if (Postgres()) {
         // psqlODBC runs a text of several statements as one: the window shows the first
         // result and says how many it did not show once that one closes.
         entries.clear();
@@ -350,7 +350,7 @@ TEST_P(ScriptExecutorTest, ManualCommitKeepsTheWorkForTheUser) {
     executor.ExecuteRemainingStatements();
     EXPECT_TRUE(connection.Active()) << "not closed: that would roll the work back";
     EXPECT_EQ(connection.TransactionCount(), 1);
-    if (Server()) {
+    if (Postgres()) {
         EXPECT_EQ(Count(), 0) << "not visible to others before Commit";
     }
     connection.CommitTransaction();
@@ -377,7 +377,7 @@ TEST_P(ScriptExecutorTest, EveryManualCommitRunAfterACloseIsCountedAgain) {
     executor.ExecuteRemainingStatements();
     EXPECT_TRUE(connection.Active());
     EXPECT_EQ(connection.TransactionCount(), 1) << "Commit and Rollback are offered again";
-    if (Server()) {
+    if (Postgres()) {
         EXPECT_EQ(Count(), 1) << "the second run waits for its Commit";
     }
     connection.CommitTransaction();

@@ -253,7 +253,8 @@ TEST(ServerOutageCommandLineTest, ALostConnectionEndsAContinueRunWithOneError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, ServerOutageTest,
-                         testing::Values(test::TestDriver{"PostgreSQL", true}),
+                         testing::Values(test::TestDriver{"PostgreSQL",
+                                                          test::TestDriverKind::PostgreSQL}),
                          test::DriverTestName);
 
 } // namespace

@@ -95,7 +95,7 @@ TEST_P(SessionTest, ATemporaryTableLastsFromOneExecuteToTheNext) {
 // Settings of the session: PostgreSQL's search_path, SQLite's PRAGMA and ATTACH.
 TEST_P(SessionTest, WhatASessionIsSetToLastsToTheNextStatement) {
     ASSERT_TRUE(window->UseConnectionString(connectString));
-    if (Server()) {
+    if (Postgres()) {
         RunOneByOne(
             QStringLiteral("CREATE SCHEMA kept;\nCREATE TABLE kept.only_here (v INTEGER);\n"
                            "INSERT INTO kept.only_here VALUES (42);\nSET search_path TO kept;\n"

@@ -34,7 +34,7 @@ class StatementCancelTest : public test::MainWindowTest {
 protected:
     void RunLongStatement(const std::function<void()>& act) {
         ASSERT_TRUE(window->UseConnectionString(connectString));
-        SetScript(LongSelect(Server()) + QStringLiteral(";\nSELECT 1 AS one;\n"));
+        SetScript(LongSelect(Postgres()) + QStringLiteral(";\nSELECT 1 AS one;\n"));
         test::EventLoopWatch watch([&](qint64 now) {
             if (now >= 700 && stoppedAt < 0) {
                 // Under way: nothing else can be started, Stop can, the time runs.
@@ -75,7 +75,7 @@ TEST_P(StatementCancelTest, StopCancelsTheRunningStatementAndTheConnectionGoesOn
     EXPECT_TRUE(messages.Seen().empty()) << "a stop the user asked for is not an error to show";
     // The report shows the driver's cancel like any failure.
     EXPECT_TRUE(
-        ReportText().contains(Server() ? QStringLiteral("57014") : QStringLiteral("interrupted")))
+        ReportText().contains(Postgres() ? QStringLiteral("57014") : QStringLiteral("interrupted")))
         << ReportText().toStdString();
     EXPECT_FALSE(window->Executor().Executing());
     EXPECT_TRUE(window->Actions().ExecuteStatement->isEnabled());

@@ -82,7 +82,7 @@ protected:
     QString Value(const QString& sql) { return test::FirstValue(connectString, sql); }
     // The bytes of a text column as the server holds them, in upper-case hex.
     QString Hex(const QString& table, const QString& where) {
-        const QString column = Server()
+        const QString column = Postgres()
                                    ? QStringLiteral("upper(encode(convert_to(v, 'UTF8'), 'hex'))")
                                    : QStringLiteral("hex(v)");
         return Value(QStringLiteral("select %1 from %2 where %3").arg(column, table, where));
@@ -137,7 +137,7 @@ TEST_P(StatementsAsWrittenTest, LineBreaksInLiteralsReachTheServerAsTheFileHolds
         {"lf", "\n", "\n"}, {"crlf", "\r\n", "\r\n"}, {"cr", "\r", "\r"}, {"mixed", "\n", "\r"}};
     QStringList connections{connectString};
     // Text through the Unicode build of psqlODBC too: the driver manager converts there.
-    if (Server())
+    if (Postgres())
         connections << QString(connectString)
                            .replace(QStringLiteral("PostgreSQL ANSI"),
                                     QStringLiteral("PostgreSQL Unicode"));
@@ -178,7 +178,7 @@ TEST_P(StatementsAsWrittenTest, BodiesOfFunctionsAndTriggersAreCreatedNotRun) {
                             " values (1, 'a'), (2, 'b');\n"
                             "create table items_" +
                             suffix + " (id integer);\n";
-        if (Server()) {
+        if (Postgres()) {
             script += "create or replace function trim_" + suffix +
                       "() returns integer language plpgsql as $$\n"
                       "declare n integer;\nbegin\n"
@@ -211,7 +211,7 @@ TEST_P(StatementsAsWrittenTest, BodiesOfFunctionsAndTriggersAreCreatedNotRun) {
         const QString items = QStringLiteral("items_") + QString::fromLatin1(suffix);
         EXPECT_EQ(Value(QStringLiteral("select count(*) from ") + audit), QStringLiteral("2"))
             << "nothing of a body ran when it was created";
-        if (Server()) {
+        if (Postgres()) {
             EXPECT_EQ(Value(QStringLiteral("select count(*) from ") + items), QStringLiteral("1"))
                 << "the DO block ran as one statement";
             EXPECT_EQ(Value(QStringLiteral("select note_%1(3)").arg(QLatin1String(suffix))),
@@ -288,7 +288,7 @@ TEST_P(StatementsAsWrittenTest, CommentsNeverClosedEscapeStringsAndRules) {
                             " (id integer, v varchar(40));\n"
                             "insert into es_" +
                             s + " values (1, 'a'), (2, 'b');\n";
-        if (Server()) {
+        if (Postgres()) {
             script += "insert into es_" + s +
                       " values (3, E'it\\'s /* x */ ok''');\n"
                       "create table ra_" +
@@ -325,7 +325,7 @@ TEST_P(StatementsAsWrittenTest, CommentsNeverClosedEscapeStringsAndRules) {
         EXPECT_EQ(Value(QStringLiteral("select count(*) from %1 where id < 3").arg(table)),
                   QStringLiteral("2"))
             << "nothing was deleted";
-        if (Server()) {
+        if (Postgres()) {
             EXPECT_EQ(Value(QStringLiteral("select v from %1 where id = 3").arg(table)),
                       QStringLiteral("it's /* x */ ok'"));
             const QString rb = QStringLiteral("rb_") + QString::fromLatin1(s);
@@ -398,7 +398,7 @@ TEST_P(StatementsAsWrittenTest, AMarkerWithoutAValueNeverRunsAsNull) {
 // server's rules instead, backslashes included.
 TEST_P(StatementsAsWrittenTest, ValuesAreBoundNeverSpliced) {
     QString connection = connectString;
-    if (Server())
+    if (Postgres())
         connection += QStringLiteral("ConnSettings={set standard_conforming_strings = off};");
     ASSERT_EQ(test::ExecuteRaw(connectString, QStringLiteral("create table victim (id integer)")),
               QString());
@@ -441,7 +441,7 @@ TEST_P(StatementsAsWrittenTest, ValuesAreBoundNeverSpliced) {
     // Where backslashes may escape, a plain literal holding one hides where the markers after
     // it stand: such a statement is refused, not sent (with standard_conforming_strings off
     // the value below ended the server's literal and dropped the table).
-    if (Server()) {
+    if (Postgres()) {
         batchOptions.parameters = {
             {QStringLiteral("v"),
              KxVariant(QStringLiteral("AS s1, 1 AS s2; DROP TABLE victim; SELECT 1 AS s3, "))}};
@@ -489,7 +489,7 @@ TEST_P(StatementsAsWrittenTest, ACancelledQuestionLeavesItsStatementToRunNext) {
 // The connection's statement timeout reaches the statements: a statement that runs longer
 // ends with the driver's error after about that time, and the run follows its error action.
 TEST_P(StatementsAsWrittenTest, TheStatementTimeoutEndsStatements) {
-    if (!Server())
+    if (!Postgres())
         GTEST_SKIP() << "SQLite3 has no statement that sleeps; its driver's timeout only waits "
                         "for locks";
     ASSERT_EQ(test::ExecuteRaw(connectString, QStringLiteral("create table t (id integer)")),

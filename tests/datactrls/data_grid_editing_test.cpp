@@ -40,7 +40,7 @@ TEST_P(DataGridTest, TypingStartsEditingALineCellButNeverALongText) {
 }
 
 TEST_P(DataGridTest, BooleanColumnsAreCheckBoxesThatAClickFlips) {
-    if (Server()) {
+    if (Postgres()) {
         // psqlODBC reports booleans as text unless told otherwise.
         connection.SetActive(false);
         connection.SetConnectionString(connectString + QStringLiteral("BoolsAsChar=0;"));

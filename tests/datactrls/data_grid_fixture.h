@@ -21,9 +21,9 @@ protected:
             return;
         connection.ExecuteDirect(
             QStringLiteral("CREATE TABLE kx_g (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
-        connection.ExecuteDirect(
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
-                           "i < 1000) INSERT INTO kx_g SELECT i, 'row ' || i FROM n"));
+        connection.ExecuteDirect(InsertSeries(
+            QStringLiteral("kx_g"), 1, 1000,
+            QStringLiteral("i, ") + Concat(QStringLiteral("'row '"), QStringLiteral("i"))));
         recordset.SetName(QStringLiteral("Recordset1"));
         recordset.SetODBCConnection(&connection);
         grid.resize(400, 300);

@@ -139,7 +139,7 @@ TEST_P(DataGridTest, PropertiesShapeThePartsAndTheCells) {
     const int oneLineTitle = QFontMetrics(grid.font()).height();
     // A dotted name gets a title of two lines (SQLite3's driver keeps only the part after
     // the dot of such a column name).
-    if (GetParam().server) {
+    if (!Sqlite()) {
         EXPECT_EQ(grid.ColumnFieldName(0), QStringLiteral("ORDERS.ID"));
         EXPECT_GE(grid.viewport()->y(), 2 * oneLineTitle);
     }

@@ -24,7 +24,7 @@ protected:
         connection.ExecuteDirect(
             QStringLiteral("CREATE TABLE kx_v (id INTEGER PRIMARY KEY, name VARCHAR(20), "
                            "qty INTEGER, notes TEXT, bin %1)")
-                .arg(Server() ? QStringLiteral("BYTEA") : QStringLiteral("BLOB")));
+                .arg(Postgres() ? QStringLiteral("BYTEA") : QStringLiteral("BLOB")));
         connection.ExecuteDirect(
             QStringLiteral("INSERT INTO kx_v VALUES (1, NULL, NULL, NULL, NULL)"));
         connection.ExecuteDirect(QStringLiteral("INSERT INTO kx_v VALUES (2, '', 5, '', NULL)"));
@@ -184,7 +184,7 @@ TEST_P(DataGridEditingTest, CtrlZeroAndSetToNullWriteNullIntoAnyKindOfCell) {
     recordset.SetBlobCompressionType(ctNone);
     connection.ExecuteDirect(
         QStringLiteral("UPDATE kx_v SET name = 'x', qty = 3, notes = 'long', bin = %1 WHERE id = 3")
-            .arg(Server() ? QStringLiteral("'\\x0102'::bytea") : QStringLiteral("X'0102'")));
+            .arg(Postgres() ? QStringLiteral("'\\x0102'::bytea") : QStringLiteral("X'0102'")));
     OpenValues();
     Paint();
     recordset.SetPosition(3);
@@ -221,7 +221,7 @@ TEST_P(DataGridEditingTest, CtrlZeroAndSetToNullWriteNullIntoAnyKindOfCell) {
     Apply();
     for (const char* column : {"name", "qty", "notes", "bin"})
         EXPECT_EQ(Stored(QString::fromLatin1(column), 3), QStringLiteral("null")) << column;
-    if (!Server()) {
+    if (!Postgres()) {
         TKxOdbcRecordset reader;
         reader.SetODBCConnection(&connection);
         reader.SQL().SetAsString(QStringLiteral(
@@ -431,7 +431,7 @@ TEST_P(DataGridEditingTest, ALongTextWithoutLineBreaksIsEditedInTheCellEditor) {
 TEST_P(DataGridEditingTest, OpeningTheEditorAndClosingItUnchangedLeavesTheRecordInBrowseState) {
     connection.ExecuteDirect(
         QStringLiteral("CREATE TABLE kx_r (id INTEGER PRIMARY KEY, f %1, t TIMESTAMP)")
-            .arg(Server() ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL")));
+            .arg(Postgres() ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL")));
     connection.ExecuteDirect(QStringLiteral(
         "INSERT INTO kx_r VALUES (1, 1234.56789012345678, '2024-05-06 07:08:09.123456')"));
     connection.ExecuteDirect(

@@ -144,7 +144,7 @@ TEST_P(DataMemoTest, ADroppedFileIsLoadedIntoTheFieldOnlyTheFirstOne) {
 }
 
 TEST_P(DataMemoTest, BytesThatAreNotTextAreShownReadOnlyWithANote) {
-    if (Server())
+    if (Postgres())
         GTEST_SKIP() << "PostgreSQL stores only valid text in a TEXT column";
     connection.ExecuteDirect(
         QStringLiteral("INSERT INTO kx_memo VALUES (3, CAST(X'41C328' AS TEXT))"));

@@ -26,7 +26,7 @@ protected:
         recordset.SetODBCConnection(&connection);
         // The private test database holds only what the test makes; PostgreSQL's own
         // catalog lives in schemas of its own.
-        if (Server())
+        if (Postgres())
             recordset.SchemaData().SetSchemaName(QStringLiteral("public"));
         tree.SetSchemaRecordset(static_cast<IKxForwardCursor*>(&recordset));
         for (const char* sql :
@@ -34,7 +34,7 @@ protected:
               "CREATE TABLE t2 (x INTEGER)", "CREATE TABLE my_t (a INTEGER)",
               "CREATE TABLE myXt (b INTEGER, c INTEGER)", "CREATE VIEW v1 AS SELECT id FROM t1"})
             connection.ExecuteDirect(QString::fromLatin1(sql));
-        if (Server())
+        if (Postgres())
             connection.ExecuteDirect(QStringLiteral(
                 "CREATE FUNCTION twice(n INTEGER) RETURNS INTEGER AS 'SELECT 2 * n' LANGUAGE sql"));
     }
@@ -79,8 +79,8 @@ TEST_P(SchemaTreeTest, ListsCountTheirObjectsAndTablesTheirOwnColumns) {
     // One function of the user's; PostgreSQL's own thousands in pg_catalog are not listed.
     QTreeWidgetItem* procedures = Top("Procedures");
     EXPECT_EQ(procedures->text(0),
-              Server() ? QStringLiteral("Procedures: 1") : QStringLiteral("Procedures: 0"));
-    if (Server()) {
+              Postgres() ? QStringLiteral("Procedures: 1") : QStringLiteral("Procedures: 0"));
+    if (Postgres()) {
         EXPECT_TRUE(procedures->child(0)->child(0)->text(0).startsWith(
             QStringLiteral("Procedure Columns: ")));
     }
@@ -113,7 +113,7 @@ TEST_P(SchemaTreeTest, ListsCountTheirObjectsAndTablesTheirOwnColumns) {
 }
 
 TEST_P(SchemaTreeTest, ASchemaOfItsOwnKeepsTablesOfOneNameApart) {
-    if (!Server())
+    if (!Postgres())
         GTEST_SKIP() << "SQLite3 has no schemas";
     for (const char* sql : {"CREATE SCHEMA a", "CREATE SCHEMA b", "CREATE TABLE a.t (x INTEGER)",
                             "CREATE TABLE b.t (y INTEGER, z INTEGER)"})

@@ -225,7 +225,7 @@ class OdbcConnectTest : public kx::test::ConnectedDriverTest {
 protected:
     // A connection string that reaches the driver and fails there.
     QString FailingString() const {
-        if (Server())
+        if (Postgres())
             return KxRemoveConnectionStringKeys(connectString, {QStringLiteral("Database")}) +
                    QStringLiteral("Database=kx_no_such_database;");
         return QStringLiteral("Driver=SQLite3;Database=%1;")
@@ -448,7 +448,7 @@ protected:
             QStringLiteral("SELECT CASE WHEN current_user = '%1' THEN 1 ELSE 0 END").arg(role));
     }
 
-    std::unique_ptr<kx::test::PostgresTestDatabase> pg;
+    std::unique_ptr<kx::test::ServerTestDatabase> pg;
     QString role;
     QString userString;
     bool ruleAdded = false;

@@ -22,8 +22,8 @@ using TRows = std::vector<std::vector<std::optional<std::string>>>;
 class OdbcBlockReaderTest : public ConnectedDriverTest {
 protected:
     void CreateTable() {
-        const char* blob = Server() ? "BYTEA" : "BLOB";
-        const char* number = Server() ? "NUMERIC(38,10)" : "NUMERIC";
+        const char* blob = Postgres() ? "BYTEA" : "BLOB";
+        const char* number = Postgres() ? "NUMERIC(38,10)" : "NUMERIC";
         connection.ExecuteDirect(
             QStringLiteral("CREATE TABLE kx_b (id INTEGER PRIMARY KEY, name VARCHAR(12), notes "
                            "TEXT, amount %1, ratio DOUBLE PRECISION, data %2)")
@@ -44,16 +44,16 @@ protected:
             else if (id % 50 == 0)
                 notes = QStringLiteral("'Grüße 日本 %1'").arg(id);
             // SQLite keeps what it is given: a name longer than its declared size too.
-            const QString name = id == 301 && !Server()
+            const QString name = id == 301 && !Postgres()
                                      ? QStringLiteral("'%1'").arg(QString(700, QLatin1Char('n')))
                                      : QStringLiteral("'name %1'").arg(id % 1000);
             const QString amount = id % 7 == 0 ? QStringLiteral("NULL")
-                                   : Server()
+                                   : Postgres()
                                        ? QStringLiteral("1234567890123456789012345678.0123456789")
                                        : QString::number(id * 3);
             const QString data =
                 id % 11 == 0 ? QStringLiteral("NULL")
-                : Server()
+                : Postgres()
                     ? QStringLiteral("'\\x00ff%1'::bytea").arg(id % 256, 2, 16, QLatin1Char('0'))
                     : QStringLiteral("X'00FF%1'").arg(id % 256, 2, 16, QLatin1Char('0'));
             connection.ExecuteDirect(
@@ -133,7 +133,7 @@ TEST_P(OdbcBlockReaderTest, BlocksGiveTheBytesOfEveryValueAsReadOneByOne) {
                                        "ORDER BY id");
     const TRows expected = ReadValueByValue(sql);
     ASSERT_EQ(expected.size(), 1200u);
-    if (Server()) {
+    if (Postgres()) {
         EXPECT_EQ(expected[0][3],
                   std::optional<std::string>("1234567890123456789012345678.0123456789"));
     }
@@ -149,7 +149,7 @@ TEST_P(OdbcBlockReaderTest, BlocksGiveTheBytesOfEveryValueAsReadOneByOne) {
         for (std::size_t r = 0; r < rows.size(); ++r)
             ASSERT_EQ(rows[r], expected[r])
                 << "row " << r + 1 << ", " << rowsPerBlock << " a block";
-        if (Server()) {
+        if (Postgres()) {
             EXPECT_EQ(granted, rowsPerBlock) << "psqlODBC reads values inside a block";
         } else {
             EXPECT_EQ(granted, 1) << "SQLite3's driver cannot read a value again inside a block";
@@ -160,7 +160,7 @@ TEST_P(OdbcBlockReaderTest, BlocksGiveTheBytesOfEveryValueAsReadOneByOne) {
 TEST_P(OdbcBlockReaderTest, EveryResultOfAStatementIsReadAndAnEmptyOneHasNoRows) {
     connection.ExecuteDirect(QStringLiteral("CREATE TABLE kx_e (v VARCHAR(5))"));
     EXPECT_TRUE(ReadInBlocks(QStringLiteral("SELECT v FROM kx_e"), 16).empty());
-    if (!Server())
+    if (!Postgres())
         return; // one statement, one result
     std::vector<TRows> results;
     connection.ExecuteDirect(

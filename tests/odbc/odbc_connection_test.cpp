@@ -152,7 +152,7 @@ TEST_P(OdbcConnectionTest, TransactionCountNeverDriftsOverCloseAndReopen) {
         connection.BeginTransaction();
         Exec(connection, "INSERT INTO kx_tx VALUES (1)");
         EXPECT_EQ(connection.TransactionCount(), 1) << "round " << round;
-        if (Server()) {
+        if (Postgres()) {
             EXPECT_EQ(othersSee(), round - 1) << "uncommitted rows stay private";
         }
         connection.CommitTransaction();
@@ -204,7 +204,7 @@ TEST_P(OdbcConnectionTest, AThousandConnectionsLeaveMemoryFlat) {
         return QString::fromLatin1(status.readAll()).section(QLatin1Char(' '), 1, 1).toLongLong() *
                4;
     };
-    const int cycles = Server() ? 200 : 1000; // a server round trip costs more
+    const int cycles = Postgres() ? 200 : 1000; // a server round trip costs more
     for (int i = 0; i < 50; ++i) {
         connection.SetActive(true);
         connection.SetActive(false);
@@ -238,7 +238,7 @@ public:
 };
 
 TEST_P(OdbcConnectionTest, ALongCompletionIsTakenWholeOrNotAtAll) {
-    if (!Server())
+    if (!Postgres())
         GTEST_SKIP() << "the SQLite3 driver completes to a few hundred bytes whatever it gets";
     connection.SetAttributes(KxSetOf(caAutoCommitTransactions) |
                              KxSetOf(caCompleteConnectionString));

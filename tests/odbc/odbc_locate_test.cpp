@@ -89,7 +89,7 @@ TEST_P(OdbcLocateTest, ADescendingTermIsSearchedTheOtherWayRound) {
 }
 
 TEST_P(OdbcLocateTest, CaseSensitiveTextFollowsSQLitesByteOrder) {
-    if (Server())
+    if (Postgres())
         GTEST_SKIP() << "PostgreSQL sorts by the database's collation";
     // In byte order every capital comes before every small letter: A, C, E, b.
     connection.ExecuteDirect(QStringLiteral("INSERT INTO kx_l VALUES (4, 'b')"));
@@ -206,9 +206,8 @@ TEST_P(OdbcLocateTest, ARowBeingTypedIsNeverAppliedByASearch) {
 }
 
 TEST_P(OdbcLocateTest, ASearchReadsAboutLogTwoOfTheRows) {
-    connection.ExecuteDirect(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 1027) "
-        "INSERT INTO kx_l SELECT i, 'row' FROM n"));
+    connection.ExecuteDirect(
+        InsertSeries(QStringLiteral("kx_l"), 4, 1027, QStringLiteral("i, 'row'")));
     Open(QStringLiteral("id"));
     ASSERT_EQ(recordset.RecordCount(), 1027);
     const std::int64_t before = recordset.RowFetches();

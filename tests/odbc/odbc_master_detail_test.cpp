@@ -95,7 +95,7 @@ TEST_P(OdbcMasterDetailTest, TheDetailFollowsItsMasterOnceForAQuickSeriesOfMoves
 TEST_P(OdbcMasterDetailTest, AMastersValueWithABackslashFindsItsDetails) {
     connection.ExecuteDirect(QStringLiteral("INSERT INTO kx_c VALUES (4, 'a\\')"));
     connection.ExecuteDirect(QStringLiteral("INSERT INTO kx_o VALUES (41, 4, 'a\\')"));
-    if (Server())
+    if (Postgres())
         connection.ExecuteDirect(QStringLiteral("SET standard_conforming_strings = off"));
     master.SQL().SetAsString(QStringLiteral("SELECT id, name FROM kx_c WHERE id = 4"));
     detail.SQL().SetAsString(QStringLiteral("SELECT id, c_id, what FROM kx_o WHERE what = :name"));

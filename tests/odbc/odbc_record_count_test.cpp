@@ -22,8 +22,7 @@ protected:
             return;
         connection.ExecuteDirect(QStringLiteral("CREATE TABLE kx_n (id INTEGER, grp INTEGER)"));
         connection.ExecuteDirect(
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                           "WHERE i < 300) INSERT INTO kx_n SELECT i, i % 3 FROM n"));
+            InsertSeries(QStringLiteral("kx_n"), 1, 300, QStringLiteral("i, i % 3")));
         recordset.SetName(QStringLiteral("Recordset1"));
         recordset.SetODBCConnection(&connection);
     }
@@ -105,7 +104,7 @@ TEST_P(OdbcRecordCountTest, AggregatesCountAsOneRowAndShapedResultsCountWhatThey
 }
 
 TEST_P(OdbcRecordCountTest, ACountStatementThatCannotRunHandsOverToTheNextStrategy) {
-    if (Server())
+    if (Postgres())
         GTEST_SKIP() << "PostgreSQL refuses the alias in WHERE the count statement trips on";
     // SQLite lets WHERE name a column alias; the Count(*) statement has no such alias and
     // fails, so probing counts instead of the failure reaching whoever asked.
@@ -126,7 +125,7 @@ TEST_P(OdbcRecordCountTest, AnEmptyResultCountsNoRowsWithoutAsking) {
 
 TEST_P(OdbcRecordCountTest, TheLastRowIsReachedRightAfterOpening) {
     connection.SetActive(false);
-    if (Server())
+    if (Postgres())
         connection.SetConnectionString(connectString + QStringLiteral("UseDeclareFetch=1;"));
     CountOf(QStringLiteral("SELECT id FROM kx_n ORDER BY id"), kxDefaultRecordCountStrategies);
     recordset.MoveToLast();

@@ -88,7 +88,6 @@ protected:
                 static_cast<qsizetype>(buffer.ValueSize())};
     }
 
-    const char* BinaryType() const { return Server() ? "BYTEA" : "BLOB"; }
 
     // Stores `bytes` through the one parameter marker of `sql`, on the raw call interface
     // (the statement components send no binary parameters). Answers the driver's
@@ -131,7 +130,7 @@ TEST_P(OdbcRecordsetTest, ScrollsThroughRowsAndReadsEveryKind) {
     EXPECT_EQ(Text("name"), QStringLiteral("abc"));
     EXPECT_EQ(Text("note"), QStringLiteral("first"));
     // SQLite3's driver hands doubles over as 15-digit texts; PostgreSQL's keeps all digits.
-    if (Server()) {
+    if (Postgres()) {
         EXPECT_EQ(recordset.FieldValue(KxVariant(QStringLiteral("pi"))).ToDouble(),
                   3.141592653589793);
     }
@@ -168,7 +167,7 @@ TEST_P(OdbcRecordsetTest, ReadsNumbersDatesAndNullsOfEveryKind) {
     EXPECT_EQ(Text("big"), QStringLiteral("5000000000"));
     EXPECT_EQ(Value("small").ToInt64(), -32768);
     EXPECT_EQ(Field("real8").GetDataType(), fdtDouble);
-    if (Server()) {
+    if (Postgres()) {
         // SQLite3's driver hands doubles over as 15-digit texts; psqlODBC keeps every digit.
         EXPECT_EQ(Value("real8").ToDouble(), 3.141592653589793);
     } else {
@@ -230,7 +229,7 @@ TEST_P(OdbcRecordsetTest, DecimalValuesKeepEveryDigitTheDatabaseHolds) {
     Open("SELECT id, amount, price FROM kx_dec ORDER BY id");
     EXPECT_EQ(Field("amount").GetDataType(), fdtNumeric);
     EXPECT_EQ(Field("price").GetDataType(), fdtNumeric);
-    if (Server()) {
+    if (Postgres()) {
         // PostgreSQL keeps all 38 digits and writes the scale out.
         EXPECT_EQ(Value("amount"),
                   KxVariant(QStringLiteral("1234567890123456789012345678.0123456789")));
@@ -260,7 +259,7 @@ TEST_P(OdbcRecordsetTest, AnEditedDecimalIsWrittenWithEveryDigit) {
     Exec("INSERT INTO kx_dec VALUES (1, 1, 1)");
     Open("SELECT id, amount, price FROM kx_dec");
     // SQLite keeps what fits a REAL: 15 digits come back as they were typed.
-    const QString amount = Server() ? QStringLiteral("-9876543210987654321098765432.1234567891")
+    const QString amount = Postgres() ? QStringLiteral("-9876543210987654321098765432.1234567891")
                                     : QStringLiteral("-98765.4321012345");
     Field("amount").SetAsString(amount);
     Field("price").SetAsString(QStringLiteral("42.5"));
@@ -310,7 +309,7 @@ TEST_P(OdbcRecordsetTest, DecimalsAreLocatedByTheirValueNotTheirText) {
 }
 
 TEST_P(OdbcRecordsetTest, SqliteIntegerColumnsHoldSixtyFourBits) {
-    if (Server())
+    if (Postgres())
         GTEST_SKIP() << "PostgreSQL's INTEGER is 32 bits wide";
     // SQLite stores every INTEGER in 64 bits, whatever the declared type says.
     Exec("CREATE TABLE kx_ints (id INTEGER PRIMARY KEY, whole INTEGER, tiny TINYINT, "
@@ -340,7 +339,7 @@ TEST_P(OdbcRecordsetTest, ReadsTextExactlyAndTrimsOnlyFixedLengthColumns) {
     // PostgreSQL pads a CHAR value to its length, and the padding goes. SQLite3's driver
     // reports CHAR columns as VARCHAR (SQL_DESC_TYPE 12) and SQLite stores what it was given,
     // so the blank is part of the value there.
-    EXPECT_EQ(Value("code").ToString(), Server() ? QStringLiteral(" x") : QStringLiteral(" x "));
+    EXPECT_EQ(Value("code").ToString(), Postgres() ? QStringLiteral(" x") : QStringLiteral(" x "));
     EXPECT_EQ(Value("name").ToString(), QStringLiteral("Привет, мир"));
     EXPECT_EQ(Value("note").ToString(), QStringLiteral("Здравствуйте 你好世界 こんにちは"));
     recordset.MoveToNext();
@@ -361,7 +360,7 @@ TEST_P(OdbcRecordsetTest, EmptyAndAllBlankFixedLengthTextReadsAsEmptyText) {
         EXPECT_FALSE(Value("code").IsNull()) << "blanks are a value, not NULL";
         // PostgreSQL pads both to six blanks; SQLite3's driver reports CHAR as VARCHAR and
         // hands over what was stored.
-        const QString expected = Server() || id == 1 ? QString() : QStringLiteral("      ");
+        const QString expected = Postgres() || id == 1 ? QString() : QStringLiteral("      ");
         EXPECT_EQ(Value("code").ToString(), expected);
         EXPECT_EQ(Text("code"), expected);
         EXPECT_EQ(Field("code").CurrentBuffer().ValueSize(),
@@ -378,7 +377,7 @@ TEST_P(OdbcRecordsetTest, EmptyAndAllBlankFixedLengthTextReadsAsEmptyText) {
 }
 
 TEST_P(OdbcRecordsetTest, ReadsTextLongerThanItsDeclaredSizeWhole) {
-    if (!Server()) {
+    if (!Postgres()) {
         // SQLite does not enforce VARCHAR(n): the value is longer than the bound buffer the
         // column's size asks for, and in bytes longer still.
         Exec("CREATE TABLE kx_short (id INTEGER, name VARCHAR(3), code CHAR(2))");
@@ -638,7 +637,7 @@ TEST_P(OdbcRecordsetTest, ColumnThatCannotBecomeAFieldIsLeftOutAndTheOthersWork)
         if (name == QStringLiteral("span"))
             KxRaise(QStringLiteral("Unknown ODBC Field Data Type: 110"), QStringLiteral("Test"));
     };
-    Open(Server() ? "SELECT id, interval '1 day' AS span, name FROM kx_rows"
+    Open(Postgres() ? "SELECT id, interval '1 day' AS span, name FROM kx_rows"
                   : "SELECT id, 'x' AS span, name FROM kx_rows");
     ASSERT_EQ(recordset.Fields().size(), 2u);
     EXPECT_EQ(recordset.FieldByName(QStringLiteral("span")), nullptr);
@@ -651,7 +650,7 @@ TEST_P(OdbcRecordsetTest, ColumnThatCannotBecomeAFieldIsLeftOutAndTheOthersWork)
     recordset.MoveToNext();
     EXPECT_TRUE(recordset.IsEOF());
 
-    if (Server()) {
+    if (Postgres()) {
         recordset.SetActive(false);
         recordset.OnCreateField = nullptr;
         Open("SELECT id, interval '1 day 02:00' AS span FROM kx_rows");
@@ -716,7 +715,7 @@ TEST_P(OdbcRecordsetTest, FieldNamesMatchWithoutCaseForEveryLetterFromAToZOnly) 
 // The third row fails while it is computed, after two good rows were fetched.
 TEST_P(OdbcRecordsetTest, FailedFetchIsAnErrorNotTheEndOfTheRows) {
     recordset.SetCursorType(ctUnidirectional);
-    if (Server()) {
+    if (Postgres()) {
         // With declare/fetch the server computes rows as they are fetched, two at a time:
         // the third row's division by zero fails the second fetch from the server.
         connection.SetConnectionString(connectString +
@@ -738,7 +737,7 @@ TEST_P(OdbcRecordsetTest, FailedFetchIsAnErrorNotTheEndOfTheRows) {
     recordset.MoveToNext();
     EXPECT_EQ(recordset.LastFetchResult(), SQL_ERROR);
     EXPECT_FALSE(recordset.FetchErrorText().isEmpty());
-    EXPECT_TRUE(recordset.FetchErrorText().contains(Server() ? QStringLiteral("division by zero")
+    EXPECT_TRUE(recordset.FetchErrorText().contains(Postgres() ? QStringLiteral("division by zero")
                                                              : QStringLiteral("overflow")))
         << recordset.FetchErrorText().toStdString();
     EXPECT_TRUE(recordset.IsEOF());
@@ -749,7 +748,7 @@ TEST_P(OdbcRecordsetTest, FailedFetchIsAnErrorNotTheEndOfTheRows) {
 
 // On a scrollable cursor the failed row shows the error in place of its values.
 TEST_P(OdbcRecordsetTest, FailedFetchOfAScrollableCursorShowsTheErrorInItsFields) {
-    if (!Server())
+    if (!Postgres())
         GTEST_SKIP() << "SQLite3's scrollable cursor computes every row when it executes";
     connection.SetConnectionString(connectString + QStringLiteral("UseDeclareFetch=1;Fetch=2;"));
     Open("SELECT g, 1/(3-g) AS q FROM generate_series(1,5) g");

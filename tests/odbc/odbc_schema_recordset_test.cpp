@@ -101,7 +101,7 @@ TEST_P(OdbcSchemaRecordsetTest, TablePatternsAndTheNoneValue) {
     Open(slTables, QStringLiteral("<none>"));
     EXPECT_EQ(Sorted(Column(3)), tables);
     Open(slTables, QString());
-    if (Server())
+    if (Postgres())
         EXPECT_EQ(Sorted(Column(3)), tables) << "psqlODBC takes an empty pattern as none";
     else
         EXPECT_TRUE(Column(3).isEmpty()) << "SQLite3's driver: an empty pattern matches no name";
@@ -197,7 +197,7 @@ TEST_P(OdbcSchemaRecordsetTest, AnEscapedNameMatchesOnlyItself) {
 }
 
 TEST_P(OdbcSchemaRecordsetTest, ColumnsAreRestrictedByDatabaseAndSchema) {
-    if (!Server())
+    if (!Postgres())
         GTEST_SKIP() << "the SQLite3 driver knows no schemas";
     Execute(QStringLiteral("CREATE SCHEMA kx_a"));
     Execute(QStringLiteral("CREATE SCHEMA kx_b"));

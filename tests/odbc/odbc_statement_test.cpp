@@ -88,9 +88,9 @@ TEST_P(OdbcStatementTest, ResultsWithRowsAreHandedOverWhateverTheFirstWord) {
     EXPECT_TRUE(columns.empty());
     // The SQLite3 driver answers RETURNING without result columns: the driver decides.
     run(QStringLiteral("INSERT INTO kx_items VALUES (8, 'y') RETURNING id"));
-    EXPECT_EQ(columns, Server() ? std::vector<int>{1} : std::vector<int>{});
+    EXPECT_EQ(columns, Postgres() ? std::vector<int>{1} : std::vector<int>{});
     EXPECT_EQ(Run(QStringLiteral("DELETE FROM kx_items WHERE id = 8")), 1) << "inserted once";
-    if (Server()) {
+    if (Postgres()) {
         // psqlODBC runs a text of several statements as one, with a result for each.
         run(QStringLiteral("SELECT 1; SELECT 2, 3; UPDATE kx_items SET id = id; SELECT 4"));
         EXPECT_EQ(columns, (std::vector<int>{1, 2, 1}));
@@ -110,7 +110,7 @@ TEST_P(OdbcStatementTest, OwnTimeoutReachesTheDriverAndSharedOneTheConnection) {
     ASSERT_TRUE(SQL_SUCCEEDED(SQLGetStmtAttr(statement.OdbcHandle(), SQL_ATTR_QUERY_TIMEOUT,
                                              &timeout, SQL_IS_UINTEGER, nullptr)));
     // The SQLite3 driver takes the timeout but always reports 0 when asked.
-    if (Server()) {
+    if (Postgres()) {
         EXPECT_EQ(timeout, 7u);
     }
     EXPECT_EQ(connection.TimeoutForStatements(), 0u);
@@ -126,7 +126,7 @@ TEST_P(OdbcStatementTest, OwnTimeoutReachesTheDriverAndSharedOneTheConnection) {
 
 TEST_P(OdbcStatementTest, DirectStatementsFollowOneAnotherOnOneKeptHandle) {
     // A statement that leaves rows behind: the next one must not find its cursor open.
-    Run(Server() ? QStringLiteral("SHOW search_path")
+    Run(Postgres() ? QStringLiteral("SHOW search_path")
                  : QStringLiteral("PRAGMA table_info(kx_items)"));
     EXPECT_EQ(Run(QStringLiteral("INSERT INTO kx_items VALUES (1, 'eins')")), 1);
     // Nor does a failure.

@@ -18,7 +18,7 @@ protected:
         ConnectedDriverTest::SetUp();
         if (IsSkipped())
             return;
-        Exec(Server() ? "CREATE TABLE kx_c (id INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL, "
+        Exec(Postgres() ? "CREATE TABLE kx_c (id INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL, "
                         "memo TEXT, bin BYTEA, big BIGINT, day DATE, stamp TIMESTAMP, opt INTEGER)"
                       : "CREATE TABLE kx_c (id INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL, "
                         "memo TEXT, bin BLOB, big BIGINT, day DATE, stamp TIMESTAMP, opt INTEGER)");
@@ -29,7 +29,7 @@ protected:
         // Every UPDATE that reaches a row of kx_c counts here.
         Exec("CREATE TABLE kx_calls (n INTEGER)");
         Exec("INSERT INTO kx_calls VALUES (0)");
-        if (Server()) {
+        if (Postgres()) {
             Exec("CREATE FUNCTION kx_count_update() RETURNS trigger AS "
                  "'BEGIN UPDATE kx_calls SET n = n + 1; RETURN NEW; END' LANGUAGE plpgsql");
             Exec("CREATE TRIGGER kx_c_updated AFTER UPDATE ON kx_c FOR EACH ROW "
@@ -84,7 +84,7 @@ protected:
     // reads them: as hexadecimal text (a computed text far longer than its declared size).
     QByteArray StoredBytes(const char* column, int id) {
         const QString hex =
-            Server() ? QStringLiteral("encode(%1, 'hex')") : QStringLiteral("lower(hex(%1))");
+            Postgres() ? QStringLiteral("encode(%1, 'hex')") : QStringLiteral("lower(hex(%1))");
         const KxVariant text = Scalar(QStringLiteral("SELECT %1 FROM kx_c WHERE id = %2")
                                           .arg(hex.arg(QString::fromLatin1(column)))
                                           .arg(id));
@@ -92,7 +92,7 @@ protected:
     }
     std::int64_t StoredLength(const char* column, int id) {
         return Number(QStringLiteral("SELECT %1(%2) FROM kx_c WHERE id = %3")
-                          .arg(Server() ? QStringLiteral("octet_length") : QStringLiteral("length"),
+                          .arg(Postgres() ? QStringLiteral("octet_length") : QStringLiteral("length"),
                                QString::fromLatin1(column))
                           .arg(id));
     }
@@ -175,7 +175,7 @@ TEST_P(OdbcUpdateCasesTest, ALongMemoIsStoredExactly) {
     Field("memo").SetValue(KxVariant(memo));
     Apply();
     EXPECT_EQ(Number(QStringLiteral("SELECT length(memo) FROM kx_c WHERE id = 3")), memo.size());
-    if (!Server()) {
+    if (!Postgres()) {
         EXPECT_EQ(Scalar(QStringLiteral("SELECT typeof(memo) FROM kx_c WHERE id = 3")).ToString(),
                   QStringLiteral("text"));
     }
@@ -241,7 +241,7 @@ TEST_P(OdbcUpdateCasesTest, AComputedTextLongerThanItsDeclaredSizeReadsWhole) {
     // What the checks of this suite rely on: the long hexadecimal texts they read back.
     const QString tail = QStringLiteral("xy").repeated(10000);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT name || %1 FROM kx_c WHERE id = 1")
-                         .arg(Server() ? QStringLiteral("repeat('xy', 10000)")
+                         .arg(Postgres() ? QStringLiteral("repeat('xy', 10000)")
                                        : QStringLiteral("replace(hex(zeroblob(10000)), '00', "
                                                         "'xy')")))
                   .ToString(),
@@ -271,7 +271,7 @@ TEST_P(OdbcUpdateCasesTest, EveryKindOfValueIsStoredExactly) {
     EXPECT_EQ(Number(QStringLiteral("SELECT big FROM kx_c WHERE id = 1")), 5000000000);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT name FROM kx_c WHERE id = 1")).ToString(), name);
     EXPECT_EQ(Number(QStringLiteral("SELECT length(name) FROM kx_c WHERE id = 1")), name.size());
-    if (Server()) {
+    if (Postgres()) {
         EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM kx_c WHERE id = 1 AND "
                                         "day = DATE '2024-02-29' AND "
                                         "stamp = TIMESTAMP '2024-02-29 13:14:15.678'")),
@@ -312,7 +312,7 @@ TEST_P(OdbcUpdateCasesTest, EditingAnotherColumnKeepsTimestampsToTheMillisecond)
     Exec("UPDATE kx_c SET day = '2024-02-29', stamp = '2024-02-29 13:14:15.678' WHERE id = 2");
     const QString stored =
         QStringLiteral("SELECT %1 FROM kx_c WHERE id = 2")
-            .arg(Server() ? QStringLiteral("CAST(stamp AS TEXT)") : QStringLiteral("'' || stamp"));
+            .arg(Postgres() ? QStringLiteral("CAST(stamp AS TEXT)") : QStringLiteral("'' || stamp"));
     ASSERT_EQ(Scalar(stored).ToString(), QStringLiteral("2024-02-29 13:14:15.678"));
     Open();
     recordset.SetPosition(2);
@@ -322,7 +322,7 @@ TEST_P(OdbcUpdateCasesTest, EditingAnotherColumnKeepsTimestampsToTheMillisecond)
     // (SQLite3's driver writes every column back, the timestamp among them.)
     EXPECT_EQ(Scalar(stored).ToString(), QStringLiteral("2024-02-29 13:14:15.678"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT %1 FROM kx_c WHERE id = 2")
-                         .arg(Server() ? QStringLiteral("CAST(day AS TEXT)")
+                         .arg(Postgres() ? QStringLiteral("CAST(day AS TEXT)")
                                        : QStringLiteral("'' || day")))
                   .ToString(),
               QStringLiteral("2024-02-29"));

@@ -16,7 +16,7 @@ protected:
         ConnectedDriverTest::SetUp();
         if (IsSkipped())
             return;
-        Exec(Server() ? "CREATE TABLE kx_u (id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL, "
+        Exec(Postgres() ? "CREATE TABLE kx_u (id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL, "
                         "note TEXT, packed BYTEA, plain BYTEA, flag INTEGER)"
                       : "CREATE TABLE kx_u (id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL, "
                         "note TEXT, packed BLOB, plain BLOB, flag INTEGER)");
@@ -49,7 +49,7 @@ protected:
         check.SetCursorType(ctUnidirectional);
         check.SetUpdateStrategy(usReadOnly);
         // (SQLite's hex() of NULL is an empty text, not NULL.)
-        const char* hex = Server() ? "encode(%1, 'hex')"
+        const char* hex = Postgres() ? "encode(%1, 'hex')"
                                    : "CASE WHEN %1 IS NULL THEN NULL ELSE lower(hex(%1)) END";
         check.SQL().SetAsString(
             QStringLiteral("SELECT name, note, %1, %2, flag FROM kx_u WHERE id = %3")

@@ -122,7 +122,7 @@ TEST_P(GuidValueDriverTest, TextShapedLikeAGuidIsComparedAsText) {
 }
 
 TEST_P(GuidValueDriverTest, AGuidFieldsValueFindsItsRowAsParameterAndAsRestriction) {
-    if (!Server())
+    if (!Postgres())
         GTEST_SKIP() << "SQLite has no GUID type";
     connection.ExecuteDirect(QStringLiteral("CREATE TABLE kx_uuids (u uuid, n INTEGER)"));
     connection.ExecuteDirect(

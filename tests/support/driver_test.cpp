@@ -12,16 +12,46 @@ std::string DriverTestName(const testing::TestParamInfo<TestDriver>& info) {
 
 void DriverTest::SetUp() {
     ASSERT_TRUE(dir.isValid());
-    if (!GetParam().server) {
+    if (Sqlite()) {
         connectString = SqliteConnectionString(dir);
         return;
     }
+    const TestServer server = Postgres() ? TestServer::PostgreSQL : TestServer::MariaDB;
     QString error;
-    pg = PostgresTestDatabase::Create(&error);
+    pg = ServerTestDatabase::Create(server, &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     if (!pg)
-        GTEST_SKIP() << "no PostgreSQL test server (" << kPostgresConnectVariable << " is not set)";
+        GTEST_SKIP() << "no " << GetParam().name << " test server ("
+                     << ServerTestDatabase::ConnectVariable(server) << " is not set)";
     connectString = pg->ConnectionString();
+}
+
+QString DriverTest::InsertSeries(const QString& table, int from, int to,
+                                 const QString& values) const {
+    const QString series =
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) ")
+            .arg(from)
+            .arg(to);
+    // MariaDB takes the WITH clause after INSERT, the others before it.
+    if (MariaDb())
+        return QStringLiteral("INSERT INTO %1 %2SELECT %3 FROM n").arg(table, series, values);
+    return QStringLiteral("%1INSERT INTO %2 SELECT %3 FROM n").arg(series, table, values);
+}
+
+QString DriverTest::Concat(const QString& a, const QString& b) const {
+    // MariaDB reads || as OR unless told otherwise.
+    if (MariaDb())
+        return QStringLiteral("CONCAT(%1, %2)").arg(a, b);
+    return QStringLiteral("%1 || %2").arg(a, b);
+}
+
+QString DriverTest::Quoted(const QString& name) const {
+    if (MariaDb())
+        return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QStringLiteral("``")) +
+               QLatin1Char('`');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
 }
 
 } // namespace kx::test

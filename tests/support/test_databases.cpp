@@ -54,35 +54,50 @@ QString ExecuteRaw(const QString& connectionString, const QString& sql) {
     return error;
 }
 
-std::unique_ptr<PostgresTestDatabase> PostgresTestDatabase::Create(QString* error) {
-    const QString server = qEnvironmentVariable(kPostgresConnectVariable);
-    if (server.isEmpty())
+const char* ServerTestDatabase::ConnectVariable(TestServer server) {
+    return server == TestServer::PostgreSQL ? kPostgresConnectVariable : kMariaDbConnectVariable;
+}
+
+std::unique_ptr<ServerTestDatabase> ServerTestDatabase::Create(TestServer server, QString* error) {
+    const QString serverConnect = qEnvironmentVariable(ConnectVariable(server));
+    if (serverConnect.isEmpty())
         return nullptr;
     static QAtomicInt counter;
     const QString name = QStringLiteral("kx_test_%1_%2")
                              .arg(QCoreApplication::applicationPid())
                              .arg(counter.fetchAndAddRelaxed(1));
+    auto database = std::make_unique<ServerTestDatabase>(server, serverConnect, QString());
     const QString failure = ExecuteRaw(
-        server + QStringLiteral("Database=postgres;"),
-        QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(name));
+        database->ServerConnectionString(),
+        server == TestServer::PostgreSQL
+            ? QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(name)
+            : QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(name));
     if (!failure.isEmpty()) {
         if (error != nullptr)
             *error = failure;
         return nullptr;
     }
-    return std::make_unique<PostgresTestDatabase>(server, name);
+    return std::make_unique<ServerTestDatabase>(server, serverConnect, name);
 }
 
-PostgresTestDatabase::PostgresTestDatabase(QString serverConnect, QString name)
-    : m_serverConnect(std::move(serverConnect)), m_name(std::move(name)),
+ServerTestDatabase::ServerTestDatabase(TestServer server, QString serverConnect, QString name)
+    : m_server(server), m_serverConnect(std::move(serverConnect)), m_name(std::move(name)),
       m_connectionString(m_serverConnect + QStringLiteral("Database=%1;").arg(m_name)) {}
 
-PostgresTestDatabase::~PostgresTestDatabase() {
+QString ServerTestDatabase::ServerConnectionString() const {
+    return m_serverConnect + (m_server == TestServer::PostgreSQL
+                                  ? QStringLiteral("Database=postgres;")
+                                  : QStringLiteral("Database=mysql;"));
+}
+
+ServerTestDatabase::~ServerTestDatabase() {
     if (m_name.isEmpty())
         return;
     // WITH (FORCE) ends any session a failed test left open, so the drop cannot hang.
-    ExecuteRaw(m_serverConnect + QStringLiteral("Database=postgres;"),
-               QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+    ExecuteRaw(ServerConnectionString(),
+               m_server == TestServer::PostgreSQL
+                   ? QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name)
+                   : QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_name));
 }
 
 } // namespace kx::test

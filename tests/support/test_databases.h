@@ -11,34 +11,46 @@ namespace kx::test {
 QString SqliteConnectionString(const QTemporaryDir& dir,
                                const QString& fileName = QStringLiteral("test.db"));
 
-// Name of the environment variable that carries the connection string of the PostgreSQL
-// test server started by scripts/with-test-databases.sh (without a Database key).
+// Names of the environment variables that carry the connection strings of the PostgreSQL
+// and MariaDB test servers started by scripts/with-test-databases.sh (without a Database key).
 inline constexpr const char* kPostgresConnectVariable = "KX_TEST_PG_CONNECT";
+inline constexpr const char* kMariaDbConnectVariable = "KX_TEST_MARIADB_CONNECT";
 
-// A database of its own on the PostgreSQL test server, created for one test and dropped
-// again when the object goes away, so tests never see each other's tables.
-class PostgresTestDatabase {
+enum class TestServer { PostgreSQL, MariaDB };
+
+// A database of its own on a test server, created for one test and dropped again when the
+// object goes away, so tests never see each other's tables.
+class ServerTestDatabase {
 public:
-    // Answers null when no test server runs (the caller skips); a server that is there but
-    // refuses the CREATE DATABASE also answers null, with its diagnostics in `error`.
-    static std::unique_ptr<PostgresTestDatabase> Create(QString* error);
+    // Answers null when no such test server runs (the caller skips); a server that is there
+    // but refuses the CREATE DATABASE also answers null, with its diagnostics in `error`.
+    static std::unique_ptr<ServerTestDatabase> Create(TestServer server, QString* error);
 
-    PostgresTestDatabase(QString serverConnect, QString name);
-    PostgresTestDatabase(const PostgresTestDatabase&) = delete;
-    PostgresTestDatabase& operator=(const PostgresTestDatabase&) = delete;
-    ~PostgresTestDatabase();
+    ServerTestDatabase(TestServer server, QString serverConnect, QString name);
+    ServerTestDatabase(const ServerTestDatabase&) = delete;
+    ServerTestDatabase& operator=(const ServerTestDatabase&) = delete;
+    ~ServerTestDatabase();
 
     const QString& ConnectionString() const { return m_connectionString; }
     const QString& Name() const { return m_name; }
     // The server's own database, shared by every test.
-    QString ServerConnectionString() const {
-        return m_serverConnect + QStringLiteral("Database=postgres;");
-    }
+    QString ServerConnectionString() const;
+    // The variable that announces this server, for skip messages.
+    static const char* ConnectVariable(TestServer server);
 
 private:
+    TestServer m_server;
     QString m_serverConnect;
     QString m_name;
     QString m_connectionString;
+};
+
+// The PostgreSQL test server's database, as most server tests use it.
+class PostgresTestDatabase {
+public:
+    static std::unique_ptr<ServerTestDatabase> Create(QString* error) {
+        return ServerTestDatabase::Create(TestServer::PostgreSQL, error);
+    }
 };
 
 // The diagnostic records of a handle as "STATE: message" lines, for failure messages.
