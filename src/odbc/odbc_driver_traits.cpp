@@ -28,6 +28,8 @@ bool IsSQLite3Driver(const QString& driverName) {
 
 bool TKxOdbcDriverTraits::CursorSeesOwnChanges(SQLULEN grantedCursorType) const {
     constexpr SQLUINTEGER kOwnChanges = SQL_CA2_SENSITIVITY_UPDATES | SQL_CA2_SENSITIVITY_DELETIONS;
+    if (cursorsMissOwnChanges)
+        return false;
     switch (grantedCursorType) {
     case SQL_CURSOR_STATIC:
         return (staticCursorAttributes2 & kOwnChanges) == kOwnChanges;
@@ -78,7 +80,11 @@ TKxOdbcDriverTraits KxReadDriverTraits(SQLHDBC connection, IKxUnknown* object) {
                                 QStringLiteral("pg_toast")};
         traits.literalBackslashes = TKxBackslashRule::EscapeString;
     } else if (dbms("MySQL") || dbms("MariaDB")) {
+        traits.systemSchemas = {QStringLiteral("information_schema"), QStringLiteral("mysql"),
+                                QStringLiteral("performance_schema"), QStringLiteral("sys")};
         traits.literalBackslashes = TKxBackslashRule::Escaping;
+        traits.textOrderFoldsCaseAndAccents = true;
+        traits.cursorsMissOwnChanges = true;
     }
     return traits;
 }

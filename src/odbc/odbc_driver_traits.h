@@ -48,6 +48,13 @@ struct TKxOdbcDriverTraits {
     // A driver whose ORDER BY sorts text by its bytes unless told otherwise (SQLite3's
     // default BINARY collation); elsewhere the order is the database's collation.
     bool binaryTextOrder = false;
+    // A driver whose cursors keep showing the rows as read whatever its own positioned
+    // writes did, whatever it says (MariaDB's: its "dynamic" cursor claims to see changes,
+    // yet a row it deleted stays at its place and a write to it reaches nothing).
+    bool cursorsMissOwnChanges = false;
+    // A driver whose server sorts text without case and accents by default (MariaDB's and
+    // MySQL's *_ci collations: "a", "A" and "á" sort as one letter).
+    bool textOrderFoldsCaseAndAccents = false;
     // How the server reads a backslash in a '…' literal, for values that have to be written
     // into a statement's text.
     TKxBackslashRule literalBackslashes = TKxBackslashRule::Ordinary;

@@ -226,8 +226,9 @@ protected:
     int LogarithmicRecordCount();
     // Binds every column with its exact stored value, for drivers that write them all.
     void PrepareExactSetPos(bool inserting);
-    // Raises "The record was not changed" unless the row status says it was and no
-    // diagnostic of `returnCode` says the call reached no row.
+    // Raises "The record was not changed" unless the row status (or, where the driver leaves
+    // it untouched, the row count) says it was and no diagnostic of `returnCode` says the
+    // call reached no row.
     void CheckRowChanged(SQLRETURN returnCode, const QString& routineName) const;
     bool AnyFieldModified() const;
     bool CursorSeesOwnChanges() const;

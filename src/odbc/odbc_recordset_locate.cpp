@@ -111,6 +111,7 @@ public:
     TLocateSearch(TKxOdbcRecordsetBase& recordset, const std::vector<TLocateItem>& items)
         : m_recordset(recordset), m_items(items), m_count(recordset.RecordCount()),
           m_binaryText(recordset.DriverTraits().binaryTextOrder),
+          m_foldedText(recordset.DriverTraits().textOrderFoldsCaseAndAccents),
           // Where NULLs stand in an ascending order is the driver's to say.
           m_nullsHigh(recordset.DriverTraits().nullCollation != SQL_NC_LOW &&
                       recordset.DriverTraits().nullCollation != SQL_NC_START) {
@@ -139,7 +140,17 @@ public:
                 return NearestSpelling(spelt, index, sought);
             }
         }
-        return std::min(LowerBound(m_items, m_items.size(), 1), m_count);
+        const std::int64_t position = std::min(LowerBound(m_items, m_items.size(), 1), m_count);
+        // An order without case keeps the spellings of a text together in one run: a text
+        // sought with case is the first record of that run spelt as sought.
+        if (m_foldedText) {
+            for (std::int64_t at = position;
+                 at <= m_count && CompareAt(m_items, m_items.size(), at) == 0; ++at) {
+                if (SpeltAsSought(at))
+                    return at;
+            }
+        }
+        return position;
     }
 
     // Whether the record at `position` holds every value sought exactly.
@@ -154,6 +165,22 @@ public:
     }
 
 private:
+    // Whether the record at `position` spells every text sought with case as it is sought.
+    bool SpeltAsSought(std::int64_t position) {
+        const std::vector<KxVariant>& stored = ValuesAt(position);
+        for (std::size_t index = 0; index < m_items.size(); ++index) {
+            const TLocateItem& item = m_items[index];
+            if (!item.caseSensitive || item.decimal || !IsText(item.value) ||
+                !IsText(stored[index]))
+                continue;
+            const QString sought = item.value.ToString();
+            const QString value = stored[index].ToString();
+            if (item.exact ? value != sought : !value.startsWith(sought))
+                return false;
+        }
+        return true;
+    }
+
     const std::vector<KxVariant>& ValuesAt(std::int64_t position) {
         auto found = m_values.find(position);
         if (found != m_values.end())
@@ -165,11 +192,26 @@ private:
         return m_values.emplace(position, std::move(values)).first->second;
     }
 
+    // A text as a collation without case and accents sees it: letters without their marks,
+    // in one case.
+    static QString Folded(const QString& text) {
+        QString folded;
+        const QString decomposed = text.normalized(QString::NormalizationForm_D);
+        folded.reserve(decomposed.size());
+        for (const QChar c : decomposed) {
+            if (c.category() != QChar::Mark_NonSpacing)
+                folded.append(c.toUpper());
+        }
+        return folded;
+    }
+
     int TextOrder(const QString& a, const QString& b) const {
-        // SQLite3 sorts by the text's bytes (UTF-8 byte order is code point order); other
-        // databases by their collation, which the locale approximates.
-        const int order =
-            m_binaryText ? a.toUtf8().compare(b.toUtf8()) : QString::localeAwareCompare(a, b);
+        // SQLite3 sorts by the text's bytes (UTF-8 byte order is code point order); MariaDB
+        // by letters without case and accents; other databases by their collation, which
+        // the locale approximates.
+        const int order = m_binaryText   ? a.toUtf8().compare(b.toUtf8())
+                          : m_foldedText ? QString::compare(Folded(a), Folded(b))
+                                         : QString::localeAwareCompare(a, b);
         return order < 0 ? -1 : order > 0 ? 1 : 0;
     }
 
@@ -191,6 +233,10 @@ private:
             const bool ignoreCase = !item.caseSensitive && !m_caseApart;
             if (!item.exact &&
                 value.startsWith(sought, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive))
+                return 0;
+            // Where the order tells neither case nor accents apart, neither does a beginning
+            // (a text sought with case is then told apart within its run).
+            if (!item.exact && m_foldedText && Folded(value).startsWith(Folded(sought)))
                 return 0;
             return TextOrder(sought, value);
         }
@@ -316,6 +362,7 @@ private:
     const std::vector<TLocateItem>& m_items;
     const std::int64_t m_count;
     const bool m_binaryText;
+    const bool m_foldedText;
     const bool m_nullsHigh;
     bool m_caseApart = false;
     // The longest beginning of a text sought without case that some record has, spelt as

@@ -55,6 +55,13 @@ void TKxOdbcRecordsetBase::CheckRowChanged(SQLRETURN returnCode, const QString& 
     case SQL_ROW_SUCCESS_WITH_INFO:
         changed = true;
         break;
+    case SQL_ROW_SUCCESS: {
+        // MariaDB's driver leaves the row status as it was after a fetch; the count of rows
+        // the call reached says what happened.
+        SQLLEN rows = 0;
+        changed = SQL_SUCCEEDED(SQLRowCount(OdbcHandle(), &rows)) && rows > 0;
+        break;
+    }
     default:
         break;
     }

@@ -83,14 +83,14 @@ TEST_P(OdbcLocateTest, ADescendingTermIsSearchedTheOtherWayRound) {
     EXPECT_EQ(recordset.Position(), 3);
     recordset.SetActive(false);
     // A quoted name, as a title click writes it, is the same field.
-    Open(QStringLiteral("\"name\" DESC"));
+    Open(Quoted(QStringLiteral("name")) + QStringLiteral(" DESC"));
     EXPECT_TRUE(Locate(Name("E", mtExact)));
     EXPECT_EQ(recordset.Position(), 1);
 }
 
 TEST_P(OdbcLocateTest, CaseSensitiveTextFollowsSQLitesByteOrder) {
-    if (Postgres())
-        GTEST_SKIP() << "PostgreSQL sorts by the database's collation";
+    if (!Sqlite())
+        GTEST_SKIP() << "the servers sort by the database's collation";
     // In byte order every capital comes before every small letter: A, C, E, b.
     connection.ExecuteDirect(QStringLiteral("INSERT INTO kx_l VALUES (4, 'b')"));
     Open(QStringLiteral("name"));
@@ -310,7 +310,10 @@ TEST_P(OdbcLocateTitlesTest, ASearchLandsOnTheFirstTitleBeginningWithItInEitherD
     Open("ASC");
     EXPECT_EQ(Search(QStringLiteral("Koyaan")), QStringLiteral("Koyaanisqatsi"));
     EXPECT_EQ(Search(QStringLiteral("Know")), QStringLiteral("Know Your Rights"));
-    EXPECT_EQ(Search(QStringLiteral("Abrir")), QStringLiteral("Abrir puertas"));
+    // MariaDB sorts without case: "abrir la puerta" comes before "Abrir puertas" there.
+    EXPECT_EQ(Search(QStringLiteral("Abrir")),
+              MariaDb() ? QStringLiteral("abrir la puerta") : QStringLiteral("Abrir puertas"));
+    EXPECT_EQ(Search(QStringLiteral("Abrir"), true), QStringLiteral("Abrir puertas"));
     EXPECT_EQ(Search(QStringLiteral("Abril")), QStringLiteral("Abril despedaçado"));
     EXPECT_EQ(Search(QStringLiteral("Koyaan"), true), QStringLiteral("Koyaanisqatsi"));
     recordset.SetActive(false);
@@ -371,11 +374,13 @@ TEST_P(OdbcLocateTitlesTest, ATitleNobodyHasLandsOnTheNextInSortOrder) {
     EXPECT_EQ(Search(QStringLiteral("Kox"), true), QStringLiteral("Koyaanisqatsi"));
     EXPECT_EQ(Search(QStringLiteral("Koz"), true), QStringLiteral("Kubrick Stare"));
     EXPECT_EQ(Search(QStringLiteral("Koz")), QStringLiteral("Kubrick Stare"));
-    EXPECT_EQ(Search(QStringLiteral("Abrio"), true), QStringLiteral("Abrir puertas"));
+    EXPECT_EQ(Search(QStringLiteral("Abrio"), true),
+              MariaDb() ? QStringLiteral("abrir la puerta") : QStringLiteral("Abrir puertas"));
     recordset.SetActive(false);
     Open("DESC");
     EXPECT_EQ(Search(QStringLiteral("Kox"), true), QStringLiteral("Know Your Rights"));
-    EXPECT_EQ(Search(QStringLiteral("Koz"), true), QStringLiteral("Koyaanisqatsi"));
+    EXPECT_EQ(Search(QStringLiteral("Koz"), true),
+              MariaDb() ? QStringLiteral("koyaanisqatsi remix") : QStringLiteral("Koyaanisqatsi"));
     // Without case the small letters come first going down: after the longest beginning a
     // title has ("ko"), spelt as the first such title spells it.
     EXPECT_EQ(Search(QStringLiteral("Koz")), QStringLiteral("koyaanisqatsi remix"));

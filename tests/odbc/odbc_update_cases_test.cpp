@@ -18,10 +18,12 @@ protected:
         ConnectedDriverTest::SetUp();
         if (IsSkipped())
             return;
-        Exec(Postgres() ? "CREATE TABLE kx_c (id INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL, "
-                        "memo TEXT, bin BYTEA, big BIGINT, day DATE, stamp TIMESTAMP, opt INTEGER)"
-                      : "CREATE TABLE kx_c (id INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL, "
-                        "memo TEXT, bin BLOB, big BIGINT, day DATE, stamp TIMESTAMP, opt INTEGER)");
+        // (MariaDB's TIMESTAMP is the time of the last change unless told otherwise.)
+        connection.ExecuteDirect(
+            QStringLiteral("CREATE TABLE kx_c (id INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL, "
+                           "memo %1, bin %2, big BIGINT, day DATE, stamp %3, opt INTEGER)")
+                .arg(QLatin1String(LongTextType()), QLatin1String(BinaryType()),
+                     MariaDb() ? QStringLiteral("DATETIME(3)") : QStringLiteral("TIMESTAMP")));
         Exec("INSERT INTO kx_c (id, name, memo, big, opt) VALUES (1, 'eins', 'erste', 1, 11)");
         Exec("INSERT INTO kx_c (id, name, memo, big, opt) VALUES (2, 'zwei', NULL, 2, 22)");
         Exec("INSERT INTO kx_c (id, name, memo, big, opt) VALUES (3, 'drei', 'dritte', 3, 33)");
@@ -34,6 +36,9 @@ protected:
                  "'BEGIN UPDATE kx_calls SET n = n + 1; RETURN NEW; END' LANGUAGE plpgsql");
             Exec("CREATE TRIGGER kx_c_updated AFTER UPDATE ON kx_c FOR EACH ROW "
                  "EXECUTE FUNCTION kx_count_update()");
+        } else if (MariaDb()) {
+            Exec("CREATE TRIGGER kx_c_updated AFTER UPDATE ON kx_c FOR EACH ROW "
+                 "UPDATE kx_calls SET n = n + 1");
         } else {
             Exec("CREATE TRIGGER kx_c_updated AFTER UPDATE ON kx_c "
                  "BEGIN UPDATE kx_calls SET n = n + 1; END");
@@ -79,6 +84,16 @@ protected:
         return check.Fields().front()->GetValue();
     }
     std::int64_t Number(const QString& sql) { return Scalar(sql).ToInt64(); }
+    // The length of a text in characters (MariaDB's length() counts bytes).
+    QString CharLength() const {
+        return MariaDb() ? QStringLiteral("char_length") : QStringLiteral("length");
+    }
+    // A value as the database writes it as text.
+    QString AsText(const QString& column) const {
+        return Postgres()  ? QStringLiteral("CAST(%1 AS TEXT)").arg(column)
+               : MariaDb() ? QStringLiteral("CAST(%1 AS CHAR)").arg(column)
+                           : QStringLiteral("'' || %1").arg(column);
+    }
     std::int64_t UpdateCalls() { return Number(QStringLiteral("SELECT n FROM kx_calls")); }
     // The bytes the database holds in a binary column, independent of how the recordset
     // reads them: as hexadecimal text (a computed text far longer than its declared size).
@@ -91,10 +106,11 @@ protected:
         return QByteArray::fromHex(text.ToString().toLatin1());
     }
     std::int64_t StoredLength(const char* column, int id) {
-        return Number(QStringLiteral("SELECT %1(%2) FROM kx_c WHERE id = %3")
-                          .arg(Postgres() ? QStringLiteral("octet_length") : QStringLiteral("length"),
-                               QString::fromLatin1(column))
-                          .arg(id));
+        return Number(
+            QStringLiteral("SELECT %1(%2) FROM kx_c WHERE id = %3")
+                .arg(Postgres() ? QStringLiteral("octet_length") : QStringLiteral("length"),
+                     QString::fromLatin1(column))
+                .arg(id));
     }
     // The ids of the rows the recordset shows, walking it from the first to the last.
     // (IsEOF is true on the last row already.)
@@ -174,8 +190,9 @@ TEST_P(OdbcUpdateCasesTest, ALongMemoIsStoredExactly) {
     const QString memo = LongMemo(3 * 1024 * 1024);
     Field("memo").SetValue(KxVariant(memo));
     Apply();
-    EXPECT_EQ(Number(QStringLiteral("SELECT length(memo) FROM kx_c WHERE id = 3")), memo.size());
-    if (!Postgres()) {
+    EXPECT_EQ(Number(QStringLiteral("SELECT %1(memo) FROM kx_c WHERE id = 3").arg(CharLength())),
+              memo.size());
+    if (Sqlite()) {
         EXPECT_EQ(Scalar(QStringLiteral("SELECT typeof(memo) FROM kx_c WHERE id = 3")).ToString(),
                   QStringLiteral("text"));
     }
@@ -240,10 +257,11 @@ TEST_P(OdbcUpdateCasesTest, WithoutCompressionABinaryValueIsStoredAsItIs) {
 TEST_P(OdbcUpdateCasesTest, AComputedTextLongerThanItsDeclaredSizeReadsWhole) {
     // What the checks of this suite rely on: the long hexadecimal texts they read back.
     const QString tail = QStringLiteral("xy").repeated(10000);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT name || %1 FROM kx_c WHERE id = 1")
-                         .arg(Postgres() ? QStringLiteral("repeat('xy', 10000)")
-                                       : QStringLiteral("replace(hex(zeroblob(10000)), '00', "
-                                                        "'xy')")))
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT %1 FROM kx_c WHERE id = 1")
+                         .arg(Concat(QStringLiteral("name"),
+                                     Sqlite() ? QStringLiteral("replace(hex(zeroblob(10000)), "
+                                                               "'00', 'xy')")
+                                              : QStringLiteral("repeat('xy', 10000)"))))
                   .ToString(),
               QStringLiteral("eins") + tail);
 }
@@ -270,8 +288,9 @@ TEST_P(OdbcUpdateCasesTest, EveryKindOfValueIsStoredExactly) {
               1);
     EXPECT_EQ(Number(QStringLiteral("SELECT big FROM kx_c WHERE id = 1")), 5000000000);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT name FROM kx_c WHERE id = 1")).ToString(), name);
-    EXPECT_EQ(Number(QStringLiteral("SELECT length(name) FROM kx_c WHERE id = 1")), name.size());
-    if (Postgres()) {
+    EXPECT_EQ(Number(QStringLiteral("SELECT %1(name) FROM kx_c WHERE id = 1").arg(CharLength())),
+              name.size());
+    if (!Sqlite()) {
         EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM kx_c WHERE id = 1 AND "
                                         "day = DATE '2024-02-29' AND "
                                         "stamp = TIMESTAMP '2024-02-29 13:14:15.678'")),
@@ -311,8 +330,7 @@ TEST_P(OdbcUpdateCasesTest, EveryKindOfValueIsStoredExactly) {
 TEST_P(OdbcUpdateCasesTest, EditingAnotherColumnKeepsTimestampsToTheMillisecond) {
     Exec("UPDATE kx_c SET day = '2024-02-29', stamp = '2024-02-29 13:14:15.678' WHERE id = 2");
     const QString stored =
-        QStringLiteral("SELECT %1 FROM kx_c WHERE id = 2")
-            .arg(Postgres() ? QStringLiteral("CAST(stamp AS TEXT)") : QStringLiteral("'' || stamp"));
+        QStringLiteral("SELECT %1 FROM kx_c WHERE id = 2").arg(AsText(QStringLiteral("stamp")));
     ASSERT_EQ(Scalar(stored).ToString(), QStringLiteral("2024-02-29 13:14:15.678"));
     Open();
     recordset.SetPosition(2);
@@ -321,11 +339,11 @@ TEST_P(OdbcUpdateCasesTest, EditingAnotherColumnKeepsTimestampsToTheMillisecond)
     EXPECT_EQ(Number(QStringLiteral("SELECT opt FROM kx_c WHERE id = 2")), 23);
     // (SQLite3's driver writes every column back, the timestamp among them.)
     EXPECT_EQ(Scalar(stored).ToString(), QStringLiteral("2024-02-29 13:14:15.678"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT %1 FROM kx_c WHERE id = 2")
-                         .arg(Postgres() ? QStringLiteral("CAST(day AS TEXT)")
-                                       : QStringLiteral("'' || day")))
-                  .ToString(),
-              QStringLiteral("2024-02-29"));
+    EXPECT_EQ(
+        Scalar(
+            QStringLiteral("SELECT %1 FROM kx_c WHERE id = 2").arg(AsText(QStringLiteral("day"))))
+            .ToString(),
+        QStringLiteral("2024-02-29"));
 }
 
 TEST_P(OdbcUpdateCasesTest, AFailedApplyKeepsTypedLongValuesAndTheRetryStoresThem) {

@@ -16,10 +16,10 @@ protected:
         ConnectedDriverTest::SetUp();
         if (IsSkipped())
             return;
-        Exec(Postgres() ? "CREATE TABLE kx_u (id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL, "
-                        "note TEXT, packed BYTEA, plain BYTEA, flag INTEGER)"
-                      : "CREATE TABLE kx_u (id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL, "
-                        "note TEXT, packed BLOB, plain BLOB, flag INTEGER)");
+        connection.ExecuteDirect(
+            QStringLiteral("CREATE TABLE kx_u (id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL, "
+                           "note %1, packed %2, plain %2, flag INTEGER)")
+                .arg(QLatin1String(LongTextType()), QLatin1String(BinaryType())));
         Exec("INSERT INTO kx_u (id, name, note, flag) VALUES (1, 'eins', 'Zeile 1\r\nZeile 2', "
              "NULL)");
         Exec("INSERT INTO kx_u (id, name, note, flag) VALUES (2, 'zwei', NULL, 7)");
@@ -50,7 +50,7 @@ protected:
         check.SetUpdateStrategy(usReadOnly);
         // (SQLite's hex() of NULL is an empty text, not NULL.)
         const char* hex = Postgres() ? "encode(%1, 'hex')"
-                                   : "CASE WHEN %1 IS NULL THEN NULL ELSE lower(hex(%1)) END";
+                                     : "CASE WHEN %1 IS NULL THEN NULL ELSE lower(hex(%1)) END";
         check.SQL().SetAsString(
             QStringLiteral("SELECT name, note, %1, %2, flag FROM kx_u WHERE id = %3")
                 .arg(QString::fromLatin1(hex).arg(QStringLiteral("packed")),

@@ -33,9 +33,13 @@ QString DriverTest::InsertSeries(const QString& table, int from, int to,
             "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) ")
             .arg(from)
             .arg(to);
-    // MariaDB takes the WITH clause after INSERT, the others before it.
+    // MariaDB takes the WITH clause after INSERT, the others before it; it stops a recursion
+    // after 1000 rounds unless told otherwise.
     if (MariaDb())
-        return QStringLiteral("INSERT INTO %1 %2SELECT %3 FROM n").arg(table, series, values);
+        return QStringLiteral("SET STATEMENT max_recursive_iterations = %4 FOR "
+                              "INSERT INTO %1 %2SELECT %3 FROM n")
+            .arg(table, series, values)
+            .arg(to - from + 1);
     return QStringLiteral("%1INSERT INTO %2 SELECT %3 FROM n").arg(series, table, values);
 }
 

@@ -37,6 +37,8 @@ protected:
     QString Concat(const QString& a, const QString& b) const;
     // An identifier quoted as the database quotes it.
     QString Quoted(const QString& name) const;
+    // The type of a text column without a limit worth mentioning (MariaDB's TEXT holds 64 KB).
+    const char* LongTextType() const { return MariaDb() ? "LONGTEXT" : "TEXT"; }
     // The type of a binary column.
     const char* BinaryType() const {
         return Postgres() ? "BYTEA" : MariaDb() ? "LONGBLOB" : "BLOB";
