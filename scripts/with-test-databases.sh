@@ -116,7 +116,7 @@ if command -v mariadb-install-db >/dev/null && [ -x /usr/sbin/mariadbd ] && [ -n
     { cat "$work/mariadb-install.log" >&2; exit 1; }
   maria_args=(--no-defaults "${maria_user[@]}" --datadir="$maria_data" --socket="$maria_sock"
     --pid-file="$maria_pid" --bind-address=127.0.0.1 --skip-name-resolve --innodb-flush-log-at-trx-commit=0
-    --innodb-buffer-pool-size=64M --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci
+    --innodb-buffer-pool-size=64M --max-allowed-packet=256M --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci
     --log-error="$maria_dir/mariadb.log")
   maria_start() {
     /usr/sbin/mariadbd "${maria_args[@]}" --port="$1" >/dev/null 2>&1 &

@@ -356,6 +356,15 @@ void TKxOdbcConnection::SetTextAttribute(SQLINTEGER attribute, const QString& va
                     this, QString::fromLatin1(routine));
 }
 
+QString TKxOdbcConnection::CurrentCatalog() {
+    SQLCHAR text[512] = {};
+    SQLINTEGER length = 0;
+    CheckOdbcResult(
+        SQLGetConnectAttr(OdbcHandle(), SQL_ATTR_CURRENT_CATALOG, text, sizeof text - 1, &length),
+        this, QStringLiteral("CurrentCatalog"));
+    return QString::fromUtf8(reinterpret_cast<const char*>(text));
+}
+
 void TKxOdbcConnection::SetODBCAllowDriverDialogs() {
     if (!HandleAllocated())
         return;

@@ -132,6 +132,8 @@ public:
     // The driver's answers that decide driver-specific behaviour, read once per connect.
     // Opens the connection on demand.
     const TKxOdbcDriverTraits& DriverTraits();
+    // The catalog (database) the open connection works in; empty where the driver has none.
+    QString CurrentCatalog();
 
     TAccessMode AccessMode() const { return m_accessMode; }
     void SetAccessMode(TAccessMode value);

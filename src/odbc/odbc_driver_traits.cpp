@@ -85,6 +85,7 @@ TKxOdbcDriverTraits KxReadDriverTraits(SQLHDBC connection, IKxUnknown* object) {
         traits.literalBackslashes = TKxBackslashRule::Escaping;
         traits.textOrderFoldsCaseAndAccents = true;
         traits.cursorsMissOwnChanges = true;
+        traits.catalogCallsSpanDatabases = true;
     }
     return traits;
 }

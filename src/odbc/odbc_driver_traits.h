@@ -52,6 +52,9 @@ struct TKxOdbcDriverTraits {
     // writes did, whatever it says (MariaDB's: its "dynamic" cursor claims to see changes,
     // yet a row it deleted stays at its place and a write to it reaches nothing).
     bool cursorsMissOwnChanges = false;
+    // A driver whose catalogs are the server's databases and whose catalog calls without a
+    // catalog list every database's tables (MariaDB's): the connection's own is meant.
+    bool catalogCallsSpanDatabases = false;
     // A driver whose server sorts text without case and accents by default (MariaDB's and
     // MySQL's *_ci collations: "a", "A" and "á" sort as one letter).
     bool textOrderFoldsCaseAndAccents = false;

@@ -101,7 +101,13 @@ void TKxOdbcSchemaRecordset::ExecuteStatement() {
 void TKxOdbcSchemaRecordset::InternalExecute() {
     const TKxSchemaDataProperties& data = *m_schemaData;
     const SQLHSTMT statement = OdbcHandle();
-    CatalogName database(data.GetDatabaseName());
+    // No database named means the connection's own, also where the driver would list
+    // every database's tables.
+    QString databaseName = data.GetDatabaseName();
+    if (DriverTraits().catalogCallsSpanDatabases &&
+        databaseName.compare(QStringLiteral("<None>"), Qt::CaseInsensitive) == 0)
+        databaseName = ODBCConnection()->CurrentCatalog();
+    CatalogName database(databaseName);
     CatalogName schema(data.GetSchemaName());
     CatalogName table(data.GetTableName());
     CatalogName column(data.GetColumnName());

@@ -35,14 +35,15 @@ TEST_P(OdbcCancelTest, AnotherThreadCancelsTheStatementInFlight) {
     });
     QElapsedTimer clock;
     clock.start();
-    const EKxException e = test::Raised([&] { connection.ExecuteDirect(LongStatement(Postgres())); });
+    const EKxException e =
+        test::Raised([&] { connection.ExecuteDirect(LongStatement(Postgres())); });
     const qint64 elapsed = clock.elapsed();
     canceller.join();
 
     EXPECT_TRUE(cancelled);
     // The driver's own cancel diagnostics: PostgreSQL's query_canceled, SQLite's interrupt.
-    EXPECT_TRUE(
-        e.GetMessage().contains(Postgres() ? QStringLiteral("57014") : QStringLiteral("interrupted")))
+    EXPECT_TRUE(e.GetMessage().contains(Postgres() ? QStringLiteral("57014")
+                                                   : QStringLiteral("interrupted")))
         << e.GetMessage().toStdString();
     EXPECT_LT(elapsed, 5000) << "the statement ended on the cancel, not by itself";
     EXPECT_EQ(e.GetRoutineName(), QStringLiteral("APIExecuteSQL")) << e.GetMessage().toStdString();

@@ -185,7 +185,10 @@ TEST_P(OdbcConnectionTest, CompletedConnectionStringReplacesTheGivenOne) {
     connection.SetAttributes(KxSetOf(caAutoCommitTransactions) |
                              KxSetOf(caCompleteConnectionString));
     connection.SetActive(true);
-    EXPECT_NE(connection.ConnectionString(), connectString);
+    // (MariaDB's driver completes to the very string it got.)
+    if (!MariaDb()) {
+        EXPECT_NE(connection.ConnectionString(), connectString);
+    }
     EXPECT_FALSE(connection.ConnectionString().isEmpty());
     EXPECT_TRUE(
         connection.ConnectionString().contains(QStringLiteral("Driver"), Qt::CaseInsensitive) ||

@@ -93,8 +93,11 @@ TEST_P(OdbcMasterDetailTest, TheDetailFollowsItsMasterOnceForAQuickSeriesOfMoves
 // rule: where backslashes escape, a value ending in one used to end its literal early (a
 // syntax error at best, the rest of the value run as SQL at worst).
 TEST_P(OdbcMasterDetailTest, AMastersValueWithABackslashFindsItsDetails) {
-    connection.ExecuteDirect(QStringLiteral("INSERT INTO kx_c VALUES (4, 'a\\')"));
-    connection.ExecuteDirect(QStringLiteral("INSERT INTO kx_o VALUES (41, 4, 'a\\')"));
+    // (MariaDB reads a backslash in a literal as an escape: there it is written twice.)
+    const QString backslashed = MariaDb() ? QStringLiteral("'a\\\\'") : QStringLiteral("'a\\'");
+    connection.ExecuteDirect(QStringLiteral("INSERT INTO kx_c VALUES (4, %1)").arg(backslashed));
+    connection.ExecuteDirect(
+        QStringLiteral("INSERT INTO kx_o VALUES (41, 4, %1)").arg(backslashed));
     if (Postgres())
         connection.ExecuteDirect(QStringLiteral("SET standard_conforming_strings = off"));
     master.SQL().SetAsString(QStringLiteral("SELECT id, name FROM kx_c WHERE id = 4"));

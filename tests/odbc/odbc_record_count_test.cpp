@@ -104,8 +104,8 @@ TEST_P(OdbcRecordCountTest, AggregatesCountAsOneRowAndShapedResultsCountWhatThey
 }
 
 TEST_P(OdbcRecordCountTest, ACountStatementThatCannotRunHandsOverToTheNextStrategy) {
-    if (Postgres())
-        GTEST_SKIP() << "PostgreSQL refuses the alias in WHERE the count statement trips on";
+    if (!Sqlite())
+        GTEST_SKIP() << "the servers refuse the alias in WHERE the count statement trips on";
     // SQLite lets WHERE name a column alias; the Count(*) statement has no such alias and
     // fails, so probing counts instead of the failure reaching whoever asked.
     EXPECT_EQ(CountOf(QStringLiteral("SELECT id AS k FROM kx_n WHERE k <= 20 ORDER BY k"),

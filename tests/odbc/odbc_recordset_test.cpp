@@ -88,7 +88,6 @@ protected:
                 static_cast<qsizetype>(buffer.ValueSize())};
     }
 
-
     // Stores `bytes` through the one parameter marker of `sql`, on the raw call interface
     // (the statement components send no binary parameters). Answers the driver's
     // diagnostics on failure, an empty text on success.
@@ -151,8 +150,10 @@ TEST_P(OdbcRecordsetTest, ReadsNumbersDatesAndNullsOfEveryKind) {
         QStringLiteral("CREATE TABLE kx_kinds (id INTEGER, big BIGINT, small SMALLINT, "
                        "real8 DOUBLE PRECISION, amount NUMERIC(10,2), name VARCHAR(20), "
                        "code CHAR(10), note TEXT, bin %1, day DATE, clock TIME, "
-                       "moment TIMESTAMP)")
-            .arg(QLatin1String(BinaryType())));
+                       "moment %2)")
+            .arg(QLatin1String(BinaryType()),
+                 // MariaDB's TIMESTAMP starts in 1970 and changes with every write.
+                 MariaDb() ? QStringLiteral("DATETIME(3)") : QStringLiteral("TIMESTAMP")));
     Exec("INSERT INTO kx_kinds VALUES (1, 5000000000, -32768, 3.141592653589793, 12345.67, "
          "'x', 'y', 'z', NULL, '2024-02-29', '13:45:30', '2024-02-29 13:45:30.250')");
     Exec("INSERT INTO kx_kinds VALUES (2, -5000000000, 7, -0.5, -1.25, NULL, NULL, NULL, NULL, "
@@ -260,7 +261,7 @@ TEST_P(OdbcRecordsetTest, AnEditedDecimalIsWrittenWithEveryDigit) {
     Open("SELECT id, amount, price FROM kx_dec");
     // SQLite keeps what fits a REAL: 15 digits come back as they were typed.
     const QString amount = Postgres() ? QStringLiteral("-9876543210987654321098765432.1234567891")
-                                    : QStringLiteral("-98765.4321012345");
+                                      : QStringLiteral("-98765.4321012345");
     Field("amount").SetAsString(amount);
     Field("price").SetAsString(QStringLiteral("42.5"));
     ASSERT_TRUE(recordset.ExecuteOperation(roApplyChanges, nullptr));
@@ -309,8 +310,8 @@ TEST_P(OdbcRecordsetTest, DecimalsAreLocatedByTheirValueNotTheirText) {
 }
 
 TEST_P(OdbcRecordsetTest, SqliteIntegerColumnsHoldSixtyFourBits) {
-    if (Postgres())
-        GTEST_SKIP() << "PostgreSQL's INTEGER is 32 bits wide";
+    if (!Sqlite())
+        GTEST_SKIP() << "the servers' INTEGER is 32 bits wide";
     // SQLite stores every INTEGER in 64 bits, whatever the declared type says.
     Exec("CREATE TABLE kx_ints (id INTEGER PRIMARY KEY, whole INTEGER, tiny TINYINT, "
          "small SMALLINT)");
@@ -339,7 +340,8 @@ TEST_P(OdbcRecordsetTest, ReadsTextExactlyAndTrimsOnlyFixedLengthColumns) {
     // PostgreSQL pads a CHAR value to its length, and the padding goes. SQLite3's driver
     // reports CHAR columns as VARCHAR (SQL_DESC_TYPE 12) and SQLite stores what it was given,
     // so the blank is part of the value there.
-    EXPECT_EQ(Value("code").ToString(), Postgres() ? QStringLiteral(" x") : QStringLiteral(" x "));
+    // MariaDB takes the padding off as it reads.
+    EXPECT_EQ(Value("code").ToString(), Sqlite() ? QStringLiteral(" x ") : QStringLiteral(" x"));
     EXPECT_EQ(Value("name").ToString(), QStringLiteral("Привет, мир"));
     EXPECT_EQ(Value("note").ToString(), QStringLiteral("Здравствуйте 你好世界 こんにちは"));
     recordset.MoveToNext();
@@ -360,7 +362,7 @@ TEST_P(OdbcRecordsetTest, EmptyAndAllBlankFixedLengthTextReadsAsEmptyText) {
         EXPECT_FALSE(Value("code").IsNull()) << "blanks are a value, not NULL";
         // PostgreSQL pads both to six blanks; SQLite3's driver reports CHAR as VARCHAR and
         // hands over what was stored.
-        const QString expected = Postgres() || id == 1 ? QString() : QStringLiteral("      ");
+        const QString expected = !Sqlite() || id == 1 ? QString() : QStringLiteral("      ");
         EXPECT_EQ(Value("code").ToString(), expected);
         EXPECT_EQ(Text("code"), expected);
         EXPECT_EQ(Field("code").CurrentBuffer().ValueSize(),
@@ -377,7 +379,7 @@ TEST_P(OdbcRecordsetTest, EmptyAndAllBlankFixedLengthTextReadsAsEmptyText) {
 }
 
 TEST_P(OdbcRecordsetTest, ReadsTextLongerThanItsDeclaredSizeWhole) {
-    if (!Postgres()) {
+    if (Sqlite()) {
         // SQLite does not enforce VARCHAR(n): the value is longer than the bound buffer the
         // column's size asks for, and in bytes longer still.
         Exec("CREATE TABLE kx_short (id INTEGER, name VARCHAR(3), code CHAR(2))");
@@ -394,7 +396,7 @@ TEST_P(OdbcRecordsetTest, ReadsTextLongerThanItsDeclaredSizeWhole) {
         EXPECT_EQ(Value("name").ToString(), QStringLiteral("äöüß"));
         return;
     }
-    // PostgreSQL enforces the length in characters; four two-byte characters in a VARCHAR(4)
+    // The servers enforce the length in characters; four two-byte characters in a VARCHAR(4)
     // still fill eight bytes of a buffer the column's octet length sizes.
     Exec("CREATE TABLE kx_short (id INTEGER, name VARCHAR(4))");
     Exec("INSERT INTO kx_short VALUES (1, 'äöüß')");
@@ -405,8 +407,8 @@ TEST_P(OdbcRecordsetTest, ReadsTextLongerThanItsDeclaredSizeWhole) {
 // ---- long values
 
 TEST_P(OdbcRecordsetTest, ReadsTwentyMegabyteTextAndBinaryOnDemand) {
-    connection.ExecuteDirect(QStringLiteral("CREATE TABLE kx_long (id INTEGER, note TEXT, bin %1)")
-                                 .arg(QLatin1String(BinaryType())));
+    connection.ExecuteDirect(QStringLiteral("CREATE TABLE kx_long (id INTEGER, note %1, bin %2)")
+                                 .arg(QLatin1String(LongTextType()), QLatin1String(BinaryType())));
     const QByteArray text = TextPattern(kLongValueBytes);
     const QByteArray binary = BinaryPattern(kLongValueBytes);
     ASSERT_EQ(
@@ -638,7 +640,7 @@ TEST_P(OdbcRecordsetTest, ColumnThatCannotBecomeAFieldIsLeftOutAndTheOthersWork)
             KxRaise(QStringLiteral("Unknown ODBC Field Data Type: 110"), QStringLiteral("Test"));
     };
     Open(Postgres() ? "SELECT id, interval '1 day' AS span, name FROM kx_rows"
-                  : "SELECT id, 'x' AS span, name FROM kx_rows");
+                    : "SELECT id, 'x' AS span, name FROM kx_rows");
     ASSERT_EQ(recordset.Fields().size(), 2u);
     EXPECT_EQ(recordset.FieldByName(QStringLiteral("span")), nullptr);
     EXPECT_EQ(recordset.ODBCFieldCount(), 3);
@@ -721,6 +723,9 @@ TEST_P(OdbcRecordsetTest, FailedFetchIsAnErrorNotTheEndOfTheRows) {
         connection.SetConnectionString(connectString +
                                        QStringLiteral("UseDeclareFetch=1;Fetch=2;"));
         Open("SELECT g, 1/(3-g) AS q FROM generate_series(1,5) g");
+    } else if (MariaDb()) {
+        GTEST_SKIP() << "MariaDB's driver reads the rows of a result when it executes, even "
+                        "without its cache: a row that fails fails the execution";
     } else {
         // With the step interface SQLite3's driver computes a row at each fetch (otherwise
         // it computes the whole result when it executes).
@@ -738,7 +743,7 @@ TEST_P(OdbcRecordsetTest, FailedFetchIsAnErrorNotTheEndOfTheRows) {
     EXPECT_EQ(recordset.LastFetchResult(), SQL_ERROR);
     EXPECT_FALSE(recordset.FetchErrorText().isEmpty());
     EXPECT_TRUE(recordset.FetchErrorText().contains(Postgres() ? QStringLiteral("division by zero")
-                                                             : QStringLiteral("overflow")))
+                                                               : QStringLiteral("overflow")))
         << recordset.FetchErrorText().toStdString();
     EXPECT_TRUE(recordset.IsEOF());
     // A forward-only result has no count to show the error against: its values show nothing.

@@ -101,8 +101,8 @@ TEST_P(OdbcSchemaRecordsetTest, TablePatternsAndTheNoneValue) {
     Open(slTables, QStringLiteral("<none>"));
     EXPECT_EQ(Sorted(Column(3)), tables);
     Open(slTables, QString());
-    if (Postgres())
-        EXPECT_EQ(Sorted(Column(3)), tables) << "psqlODBC takes an empty pattern as none";
+    if (!Sqlite())
+        EXPECT_EQ(Sorted(Column(3)), tables) << "the servers' drivers take it as none";
     else
         EXPECT_TRUE(Column(3).isEmpty()) << "SQLite3's driver: an empty pattern matches no name";
     EXPECT_TRUE(recordset.Active());

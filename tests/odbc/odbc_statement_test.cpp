@@ -88,7 +88,7 @@ TEST_P(OdbcStatementTest, ResultsWithRowsAreHandedOverWhateverTheFirstWord) {
     EXPECT_TRUE(columns.empty());
     // The SQLite3 driver answers RETURNING without result columns: the driver decides.
     run(QStringLiteral("INSERT INTO kx_items VALUES (8, 'y') RETURNING id"));
-    EXPECT_EQ(columns, Postgres() ? std::vector<int>{1} : std::vector<int>{});
+    EXPECT_EQ(columns, Sqlite() ? std::vector<int>{} : std::vector<int>{1});
     EXPECT_EQ(Run(QStringLiteral("DELETE FROM kx_items WHERE id = 8")), 1) << "inserted once";
     if (Postgres()) {
         // psqlODBC runs a text of several statements as one, with a result for each.
@@ -126,8 +126,9 @@ TEST_P(OdbcStatementTest, OwnTimeoutReachesTheDriverAndSharedOneTheConnection) {
 
 TEST_P(OdbcStatementTest, DirectStatementsFollowOneAnotherOnOneKeptHandle) {
     // A statement that leaves rows behind: the next one must not find its cursor open.
-    Run(Postgres() ? QStringLiteral("SHOW search_path")
-                 : QStringLiteral("PRAGMA table_info(kx_items)"));
+    Run(Postgres()  ? QStringLiteral("SHOW search_path")
+        : MariaDb() ? QStringLiteral("SHOW TABLES")
+                    : QStringLiteral("PRAGMA table_info(kx_items)"));
     EXPECT_EQ(Run(QStringLiteral("INSERT INTO kx_items VALUES (1, 'eins')")), 1);
     // Nor does a failure.
     EXPECT_THROW(Run(QStringLiteral("INSERT INTO kx_missing VALUES (1)")), EKxException);

@@ -21,6 +21,10 @@ protected:
         ConnectedDriverTest::SetUp();
         if (IsSkipped())
             return;
+        // The rows a statement reaches are counted by rows it matched: MariaDB counts only
+        // rows whose values changed unless told to count the matched ones.
+        if (MariaDb())
+            connection.SetConnectionString(connectString + QStringLiteral("OPTION=2;"));
         connection.ExecuteDirect(
             QStringLiteral("CREATE TABLE kx_nulls (id INTEGER, b VARCHAR(10), c INTEGER)"));
         connection.ExecuteDirect(QStringLiteral(
@@ -96,6 +100,10 @@ protected:
         ConnectedDriverTest::SetUp();
         if (IsSkipped())
             return;
+        // The rows a statement reaches are counted by rows it matched: MariaDB counts only
+        // rows whose values changed unless told to count the matched ones.
+        if (MariaDb())
+            connection.SetConnectionString(connectString + QStringLiteral("OPTION=2;"));
         statement.SetName(QStringLiteral("Statement1"));
         statement.SetODBCConnection(&connection);
     }
