@@ -231,6 +231,10 @@ protected:
     // call reached no row.
     void CheckRowChanged(SQLRETURN returnCode, const QString& routineName) const;
     bool AnyFieldModified() const;
+    // A value typed over with the value it had is no change, and nothing is written for it:
+    // a row whose every change is such is not written at all (MariaDB counts only the rows
+    // a write changed, and would report the row as not reached).
+    void ForgetValuesTypedOverWithThemselves();
     bool CursorSeesOwnChanges() const;
     TKxOdbcField* FieldAtColumn(int column) const;
     void ValidateFieldValues();

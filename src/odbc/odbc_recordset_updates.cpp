@@ -28,6 +28,20 @@ bool TKxOdbcRecordsetBase::AnyFieldModified() const {
     return false;
 }
 
+void TKxOdbcRecordsetBase::ForgetValuesTypedOverWithThemselves() {
+    for (const auto& field : m_allFields) {
+        if (!field->GetModified())
+            continue;
+        TKxFieldValueBuffer* saved = field->ExistingValueBuffer(vbiSaved);
+        if (saved == nullptr)
+            continue;
+        TKxFieldValueBuffer& current = field->ValueBuffer(vbiCurrent);
+        if (current.IsNull() == saved->IsNull() &&
+            (current.IsNull() || current.GetValue() == saved->GetValue()))
+            current.SetModified(false);
+    }
+}
+
 bool TKxOdbcRecordsetBase::CursorSeesOwnChanges() const {
     return DriverTraits().CursorSeesOwnChanges(m_grantedCursorType);
 }
@@ -120,8 +134,10 @@ void TKxOdbcRecordsetBase::ApplyChanges() {
 }
 
 void TKxOdbcRecordsetBase::InternalApplyChanges() {
-    const bool modified = AnyFieldModified();
     const TKxRecordsetState state = GetRecordsetState();
+    if (state == rsEdit)
+        ForgetValuesTypedOverWithThemselves();
+    const bool modified = AnyFieldModified();
     if (state == rsInsert) {
         if (!modified)
             KxRaise(Tr("No Field Value has been set before inserting a new Record"), kApplyRoutine,

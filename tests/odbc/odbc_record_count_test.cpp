@@ -64,6 +64,9 @@ TEST_P(OdbcRecordCountTest, TheRowLimitBoundsTheCountAndTheMoves) {
 }
 
 TEST_P(OdbcRecordCountTest, BookmarksAreAFieldOfTheirOwnBesideTheData) {
+    if (MariaDb())
+        GTEST_SKIP() << "MariaDB's driver has no bookmarks: it takes the attribute, yet every "
+                        "bookmark it hands out is empty (SQL_BOOKMARK_PERSISTENCE 0)";
     recordset.SetAttributes(kxDefaultRecordsetAttributes | raBookmarksEnabled);
     CountOf(QStringLiteral("SELECT id, grp FROM kx_n ORDER BY id"), kxDefaultRecordCountStrategies);
     EXPECT_EQ(recordset.Fields().size(), 2u) << "the data fields leave the bookmark out";

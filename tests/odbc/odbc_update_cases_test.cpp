@@ -182,6 +182,19 @@ TEST_P(OdbcUpdateCasesTest, AnEditWithoutChangesSendsNothing) {
     ASSERT_TRUE(recordset.ExecuteOperation(roEdit, nullptr));
     Apply();
     EXPECT_EQ(UpdateCalls(), 1);
+    // Nor does typing a value over with the one it has, NULL over NULL included; a change
+    // beside such a value sends the change.
+    recordset.SetPosition(2);
+    Field("opt").SetValue(KxVariant(22));
+    Field("memo").SetValue(KxVariant::Null());
+    Apply();
+    EXPECT_EQ(UpdateCalls(), 1);
+    Field("opt").SetValue(KxVariant(22));
+    Field("name").SetValue(KxVariant(QStringLiteral("deux")));
+    Apply();
+    EXPECT_EQ(UpdateCalls(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT name FROM kx_c WHERE id = 2")).ToString(),
+              QStringLiteral("deux"));
 }
 
 TEST_P(OdbcUpdateCasesTest, ALongMemoIsStoredExactly) {
@@ -473,10 +486,11 @@ TEST_P(OdbcUpdateCasesTest, ADeletedRowIsNeverShownAgain) {
             EXPECT_NE(Value("id").ToInt64(), step.id);
             // The row shown now is the one an edit reaches.
             const std::int64_t shown = Value("id").ToInt64();
-            Field("opt").SetValue(KxVariant(static_cast<int>(100 + shown)));
+            const int value = static_cast<int>(1000 * count + shown); // new at every step
+            Field("opt").SetValue(KxVariant(value));
             Apply();
             EXPECT_EQ(Number(QStringLiteral("SELECT opt FROM kx_c WHERE id = %1").arg(shown)),
-                      100 + shown);
+                      value);
         } else {
             EXPECT_TRUE(recordset.IsEOF());
             EXPECT_FALSE(recordset.LastFetchSucceeded());
