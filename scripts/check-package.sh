@@ -7,6 +7,7 @@
 #     libraries dpkg-shlibdeps found (Qt 6, unixODBC, zlib, OpenSSL) and the ODBC drivers
 #     it recommends;
 #   - every file the package must hold is in `dpkg-deb -c`, the program executable;
+#   - apt accepts it for installing (simulated), its dependencies met;
 #   - lintian reports no error (its warnings are printed);
 #   - the manual page renders without a warning and the metainfo validates;
 #   - the program unpacked from the package (`dpkg-deb -x` into a temporary folder) prints
@@ -28,6 +29,8 @@ else
   deb=$(ls build/package/kxquerolt_*.deb)
 fi
 [ -f "$deb" ] || fail "no package at $deb"
+# apt takes a file only by a path with a slash in it.
+deb=$(realpath "$deb")
 echo "check-package: checking $deb"
 
 version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
@@ -66,6 +69,13 @@ done
 grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/kxquerolt$' <<<"$listing" ||
   fail "usr/bin/kxquerolt is not an executable owned by root: $(grep ' ./usr/bin/kxquerolt$' <<<"$listing")"
 echo "check-package: all $(grep -c '^-' <<<"$listing") files present"
+
+# apt takes it as a user would give it (`apt install ./…deb`), its dependencies met; only
+# simulated, so the machine stays as it was.
+apt_out=$(apt-get install --simulate "$deb" 2>&1) ||
+  { echo "$apt_out" >&2; fail "apt would not install the package"; }
+grep -q '^Inst kxquerolt ' <<<"$apt_out" || { echo "$apt_out" >&2; fail "apt would not install the package"; }
+echo "check-package: apt would install it"
 
 # lintian: errors fail, warnings are shown. As root it needs to be told that is intended.
 echo "check-package: lintian"
