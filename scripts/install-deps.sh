@@ -25,6 +25,9 @@ packages=(
   xvfb xauth x11-utils imagemagick
   # driving the window with real input events in the journey test
   xdotool xclip
+  # checking the .deb the package build makes (its shared-library dependencies come from
+  # dpkg-shlibdeps in dpkg-dev, its metainfo is validated by appstreamcli)
+  lintian dpkg-dev appstream
   # a private session bus and a D-Bus client for the automation tests
   dbus-daemon libglib2.0-bin
 )

@@ -3,9 +3,10 @@
 # distributions build) configuration, and runs every test of all three against the real
 # databases (PostgreSQL started and stopped here); then the tests of what runs on a second
 # thread under ThreadSanitizer. The optimised build catches what only -O2 shows: GCC's
-# flow-based warnings (-Werror) and faults that -O0 happens to hide. Last, the fuzz targets
-# run over their seed corpora and then fuzz briefly (15 s each); any input that fails a
-# property fails the whole command.
+# flow-based warnings (-Werror) and faults that -O0 happens to hide. Then the fuzz targets
+# run over their seed corpora and fuzz briefly (15 s each); any input that fails a property
+# fails the whole command. Last, the Debian package: one optimised build of the program
+# alone, packaged, checked by lintian and run from the unpacked package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,3 +25,5 @@ scripts/with-test-databases.sh bash -c \
   "ctest --preset dev -j $jobs && ctest --preset asan -j $jobs && ctest --preset opt -j $jobs && ctest --preset tsan -j $jobs"
 
 scripts/fuzz.sh 15
+
+scripts/check-package.sh
