@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the debug, the sanitizer and the optimised (-O2, as
 # distributions build) configuration, and runs every test of all three against the real
-# databases (PostgreSQL started and stopped here); then the tests of what runs on a second
+# databases (PostgreSQL and MariaDB started and stopped here); then the tests of what runs on a second
 # thread under ThreadSanitizer. The optimised build catches what only -O2 shows: GCC's
 # flow-based warnings (-Werror) and faults that -O0 happens to hide. Then the fuzz targets
 # run over their seed corpora and fuzz briefly (15 s each); any input that fails a property
-# fails the whole command. Last, the Debian package: one optimised build of the program
-# alone, packaged, checked by lintian and run from the unpacked package.
+# fails the whole command. Last, the Debian package of the optimised build's program,
+# checked by lintian and run from the unpacked package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,4 +26,8 @@ scripts/with-test-databases.sh bash -c \
 
 scripts/fuzz.sh 15
 
-scripts/check-package.sh
+# The package is made from the optimised build above, hardened as Debian builds, so the
+# program is not built a second time; scripts/package.sh makes the same package on its own.
+rm -f build/opt/kxquerolt_*.deb
+(cd build/opt && cpack -G DEB >cpack.log) || { cat build/opt/cpack.log >&2; exit 1; }
+scripts/check-package.sh build/opt/kxquerolt_*.deb
