@@ -22,12 +22,12 @@ using TRows = std::vector<std::vector<std::optional<std::string>>>;
 class OdbcBlockReaderTest : public ConnectedDriverTest {
 protected:
     void CreateTable() {
-        const char* blob = Postgres() ? "BYTEA" : "BLOB";
-        const char* number = Postgres() ? "NUMERIC(38,10)" : "NUMERIC";
+        const char* number = Sqlite() ? "NUMERIC" : "NUMERIC(38,10)";
         connection.ExecuteDirect(
             QStringLiteral("CREATE TABLE kx_b (id INTEGER PRIMARY KEY, name VARCHAR(12), notes "
-                           "TEXT, amount %1, ratio DOUBLE PRECISION, data %2)")
-                .arg(QLatin1String(number), QLatin1String(blob)));
+                           "%3, amount %1, ratio DOUBLE PRECISION, data %2)")
+                .arg(QLatin1String(number), QLatin1String(BinaryType()),
+                     QLatin1String(LongTextType())));
         // Rows with NULLs, empty and non-ASCII text; a long text in the middle of what will
         // be a block, a very long one later; numbers with more digits than a double holds.
         const QString insert = QStringLiteral("INSERT INTO kx_b VALUES (%1, %2, %3, %4, %5, %6)");
@@ -44,11 +44,11 @@ protected:
             else if (id % 50 == 0)
                 notes = QStringLiteral("'Grüße 日本 %1'").arg(id);
             // SQLite keeps what it is given: a name longer than its declared size too.
-            const QString name = id == 301 && !Postgres()
+            const QString name = id == 301 && Sqlite()
                                      ? QStringLiteral("'%1'").arg(QString(700, QLatin1Char('n')))
                                      : QStringLiteral("'name %1'").arg(id % 1000);
             const QString amount = id % 7 == 0 ? QStringLiteral("NULL")
-                                   : Postgres()
+                                   : !Sqlite()
                                        ? QStringLiteral("1234567890123456789012345678.0123456789")
                                        : QString::number(id * 3);
             const QString data =
@@ -133,7 +133,7 @@ TEST_P(OdbcBlockReaderTest, BlocksGiveTheBytesOfEveryValueAsReadOneByOne) {
                                        "ORDER BY id");
     const TRows expected = ReadValueByValue(sql);
     ASSERT_EQ(expected.size(), 1200u);
-    if (Postgres()) {
+    if (!Sqlite()) {
         EXPECT_EQ(expected[0][3],
                   std::optional<std::string>("1234567890123456789012345678.0123456789"));
     }
@@ -149,8 +149,8 @@ TEST_P(OdbcBlockReaderTest, BlocksGiveTheBytesOfEveryValueAsReadOneByOne) {
         for (std::size_t r = 0; r < rows.size(); ++r)
             ASSERT_EQ(rows[r], expected[r])
                 << "row " << r + 1 << ", " << rowsPerBlock << " a block";
-        if (Postgres()) {
-            EXPECT_EQ(granted, rowsPerBlock) << "psqlODBC reads values inside a block";
+        if (!Sqlite()) {
+            EXPECT_EQ(granted, rowsPerBlock) << "psqlODBC and MariaDB read values inside a block";
         } else {
             EXPECT_EQ(granted, 1) << "SQLite3's driver cannot read a value again inside a block";
         }
@@ -161,7 +161,7 @@ TEST_P(OdbcBlockReaderTest, EveryResultOfAStatementIsReadAndAnEmptyOneHasNoRows)
     connection.ExecuteDirect(QStringLiteral("CREATE TABLE kx_e (v VARCHAR(5))"));
     EXPECT_TRUE(ReadInBlocks(QStringLiteral("SELECT v FROM kx_e"), 16).empty());
     if (!Postgres())
-        return; // one statement, one result
+        return; // one statement, one result (MariaDB's driver too, unless told otherwise)
     std::vector<TRows> results;
     connection.ExecuteDirect(
         QStringLiteral("SELECT 'first' UNION ALL SELECT 'again'; SELECT 42, NULL"), nullptr,

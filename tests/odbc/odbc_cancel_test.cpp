@@ -12,7 +12,13 @@ namespace {
 using namespace kx;
 
 // A statement that runs for minutes unless it is cancelled.
-QString LongStatement(bool server) {
+QString LongStatement(bool server, bool mariaDb = false) {
+    // (MariaDB's SLEEP() ends quietly when it is cancelled: a long count is cancelled loudly.)
+    if (mariaDb)
+        return QStringLiteral("SET STATEMENT max_recursive_iterations = 4000000000 FOR "
+                              "CREATE TABLE kx_slow AS WITH RECURSIVE c(x) AS (SELECT 1 UNION "
+                              "ALL SELECT x + 1 FROM c WHERE x < 2000000000) "
+                              "SELECT count(*) AS x FROM c");
     return server ? QStringLiteral("CREATE TABLE kx_slow AS SELECT 1 AS x FROM pg_sleep(60)")
                   : QStringLiteral("CREATE TABLE kx_slow AS SELECT count(*) AS x FROM (WITH "
                                    "RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
@@ -36,7 +42,7 @@ TEST_P(OdbcCancelTest, AnotherThreadCancelsTheStatementInFlight) {
     QElapsedTimer clock;
     clock.start();
     const EKxException e =
-        test::Raised([&] { connection.ExecuteDirect(LongStatement(Postgres())); });
+        test::Raised([&] { connection.ExecuteDirect(LongStatement(Postgres(), MariaDb())); });
     const qint64 elapsed = clock.elapsed();
     canceller.join();
 
