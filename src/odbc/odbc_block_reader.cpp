@@ -42,8 +42,8 @@ TKxOdbcBlockReader::TKxOdbcBlockReader(SQLHSTMT statement, IKxUnknown* object,
       m_rowsPerBlock(std::max(1, rowsPerBlock)) {
     m_reader.SetStatement(statement);
     // A value too long for its buffer is read again with SQLGetData: inside a block only
-    // where the driver allows it, else one row a fetch.
-    if ((traits.getDataExtensions & SQL_GD_BLOCK) == 0)
+    // where the driver allows it and keeps count afterwards, else one row a fetch.
+    if ((traits.getDataExtensions & SQL_GD_BLOCK) == 0 || traits.positioningInBlocksLosesRows)
         m_rowsPerBlock = 1;
     Describe();
 }

@@ -19,8 +19,9 @@ namespace kx {
 // stay the driver's bytes: text as SQL_C_CHAR gives it (numbers of any precision exact),
 // binary as it is stored.
 //
-// A driver that can read a value of a row inside a block (SQL_GD_BLOCK: psqlODBC, MariaDB's)
-// gets blocks of `rowsPerBlock` rows; one that cannot (SQLite3's) gets one row per fetch,
+// A driver that can read a value of a row inside a block (SQL_GD_BLOCK: psqlODBC's) gets
+// blocks of `rowsPerBlock` rows; one that cannot (SQLite3's, and MariaDB's, which claims it
+// but then ends the result early by the rows it was positioned past) gets one row per fetch,
 // still with its columns bound, since a value that did not fit could not be read again.
 // The statement's row-array attributes and bindings are put back when the reader goes.
 class TKxOdbcBlockReader {

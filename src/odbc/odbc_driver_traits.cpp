@@ -86,6 +86,7 @@ TKxOdbcDriverTraits KxReadDriverTraits(SQLHDBC connection, IKxUnknown* object) {
         traits.textOrderFoldsCaseAndAccents = true;
         traits.cursorsMissOwnChanges = true;
         traits.catalogCallsSpanDatabases = true;
+        traits.positioningInBlocksLosesRows = true;
     }
     return traits;
 }

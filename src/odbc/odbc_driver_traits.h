@@ -55,6 +55,10 @@ struct TKxOdbcDriverTraits {
     // A driver whose catalogs are the server's databases and whose catalog calls without a
     // catalog list every database's tables (MariaDB's): the connection's own is meant.
     bool catalogCallsSpanDatabases = false;
+    // A driver that claims to read values inside a block (SQL_GD_BLOCK) but, after
+    // SQLSetPos has positioned it on a row of a block, ends the result that many rows early
+    // (MariaDB's, measured): blocks of one row there.
+    bool positioningInBlocksLosesRows = false;
     // A driver whose server sorts text without case and accents by default (MariaDB's and
     // MySQL's *_ci collations: "a", "A" and "á" sort as one letter).
     bool textOrderFoldsCaseAndAccents = false;

@@ -149,10 +149,11 @@ TEST_P(OdbcBlockReaderTest, BlocksGiveTheBytesOfEveryValueAsReadOneByOne) {
         for (std::size_t r = 0; r < rows.size(); ++r)
             ASSERT_EQ(rows[r], expected[r])
                 << "row " << r + 1 << ", " << rowsPerBlock << " a block";
-        if (!Sqlite()) {
-            EXPECT_EQ(granted, rowsPerBlock) << "psqlODBC and MariaDB read values inside a block";
+        if (Postgres()) {
+            EXPECT_EQ(granted, rowsPerBlock) << "psqlODBC reads values inside a block";
         } else {
-            EXPECT_EQ(granted, 1) << "SQLite3's driver cannot read a value again inside a block";
+            EXPECT_EQ(granted, 1) << "SQLite3's and MariaDB's drivers cannot read a value "
+                                     "again inside a block and keep count";
         }
     }
 }
