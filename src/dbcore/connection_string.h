@@ -26,6 +26,12 @@ QString KxQuoteConnectionStringValue(const QString& value);
 // pairs keep their text.
 QString KxRemoveConnectionStringKeys(const QString& connectionString, const QStringList& keys);
 
+// Takes the password out of a connection string: answers the first non-empty "PWD" or
+// "Password" value (case-insensitive) and removes every such pair from the string. A string
+// whose password pairs are all empty keeps them: they hide nothing, and an empty one may stand
+// against a data source's own password.
+QString KxTakeConnectionStringPassword(QString& connectionString);
+
 // A value as written into a connection string: bare when it can stand bare, in braces
 // (KxQuoteConnectionStringValue) when it holds ";" or starts with "{" or a blank.
 QString KxConnectionStringValueText(const QString& value);

@@ -1,0 +1,92 @@
+#include "odbc/password_keyring.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <qt6keychain/keychain.h>
+
+namespace kx {
+namespace {
+
+QString Tr(const char* text) {
+    return QCoreApplication::translate("KxOdbc", text);
+}
+
+} // namespace
+
+TKxPasswordKeyring::TKxPasswordKeyring(QString service, std::chrono::milliseconds timeout)
+    : m_service(std::move(service)), m_timeout(timeout) {}
+
+TKxPasswordKeyring::TResult TKxPasswordKeyring::Store(const QString& account,
+                                                      const QString& password) {
+    auto* job = new QKeychain::WritePasswordJob(m_service);
+    job->setKey(account);
+    job->setTextData(password);
+    return Run(job, nullptr);
+}
+
+TKxPasswordKeyring::TResult TKxPasswordKeyring::Read(const QString& account, QString& password) {
+    auto* job = new QKeychain::ReadPasswordJob(m_service);
+    job->setKey(account);
+    return Run(job, &password);
+}
+
+TKxPasswordKeyring::TResult TKxPasswordKeyring::Remove(const QString& account) {
+    auto* job = new QKeychain::DeletePasswordJob(m_service);
+    job->setKey(account);
+    return Run(job, nullptr);
+}
+
+TKxPasswordKeyring::TResult TKxPasswordKeyring::Run(QKeychain::Job* job, QString* password) {
+    m_lastError.clear();
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() != application->thread()) {
+        delete job; // never started
+        m_lastError = Tr("the keyring is reached from the application's thread only");
+        return TResult::Unavailable;
+    }
+    // Never a plain-text file in place of the keyring: that is what the keyring is for.
+    job->setInsecureFallback(false);
+    job->setAutoDelete(true);
+
+    QEventLoop loop;
+    bool finished = false;
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorText;
+    // The loop is the context: once the wait is over, a late answer reaches nobody, and the
+    // job deletes itself.
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
+        finished = true;
+        error = done->error();
+        errorText = done->errorString();
+        if (password != nullptr && error == QKeychain::NoError)
+            *password = static_cast<QKeychain::ReadPasswordJob*>(done)->textData();
+        loop.quit();
+    });
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(m_timeout);
+    job->start();
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    if (!finished) {
+        m_lastError = Tr("the keyring did not answer within %1 seconds")
+                          .arg(std::chrono::duration_cast<std::chrono::seconds>(m_timeout).count());
+        return TResult::Unavailable;
+    }
+    switch (error) {
+    case QKeychain::NoError:
+        return TResult::Ok;
+    case QKeychain::EntryNotFound:
+        return TResult::NotFound;
+    default:
+        m_lastError =
+            errorText.isEmpty() ? Tr("keyring error %1").arg(static_cast<int>(error)) : errorText;
+        return TResult::Unavailable;
+    }
+}
+
+} // namespace kx
