@@ -74,7 +74,7 @@ TKxPasswordKeyring::TResult TKxPasswordKeyring::Run(QKeychain::Job* job, QString
 
     if (!finished) {
         m_lastError = Tr("the keyring did not answer within %1 seconds")
-                          .arg(std::chrono::duration_cast<std::chrono::seconds>(m_timeout).count());
+                          .arg(QString::number(static_cast<double>(m_timeout.count()) / 1000.0));
         return TResult::Unavailable;
     }
     switch (error) {

@@ -20,11 +20,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -366,6 +369,68 @@ TEST_F(NoKeyringTest, AKeyringReferenceSurvivesARunWithoutTheKeyringThatSaysSoOn
     const QByteArray settings = Settings();
     EXPECT_EQ(settings.count("\nPassword in Keyring=Source="), 2) << settings.toStdString();
     EXPECT_FALSE(settings.contains("\nPassword=")) << settings.toStdString();
+}
+
+// ---- a keyring that never answers
+
+// Takes the Secret Service's name on the bus and swallows every call: a keyring daemon that
+// hangs. Messages are handled on this thread, so they arrive while the keyring call waits.
+class TSilentSecretService : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override {
+        ++calls;
+        return true; // handled, and never answered
+    }
+    int calls = 0;
+};
+
+class HangingKeyringTest : public StoredPasswordsTest {};
+
+TEST_F(HangingKeyringTest, CostsOneShortWaitThatKeepsTheWindowPaintingThenTheEncipheredForm) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected()) << "run under dbus-run-session";
+    TSilentSecretService service;
+    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/"), &service, QDBusConnection::SubPath));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.secrets")));
+
+    TKxStoredPasswords waiting(QStringLiteral("kxquerolt"), std::chrono::milliseconds(1500));
+    waiting.SetNotice([this](const QString& text) { notices << text; });
+    TKxStoredPasswords::Install(&waiting);
+    // Stands for the window's painting: it must go on while the keyring is waited for.
+    int ticks = 0;
+    QTimer paint;
+    QObject::connect(&paint, &QTimer::timeout, [&ticks] { ++ticks; });
+    paint.start(20);
+
+    QElapsedTimer clock;
+    clock.start();
+    StoreList({{Database("a.db"), QStringLiteral("Hang1ng-A")},
+               {Database("b.db"), QStringLiteral("Hang1ng-B")}});
+    const qint64 waited = clock.elapsed();
+    // One wait for the first password; the second is not even tried.
+    EXPECT_GE(waited, 1400);
+    EXPECT_LT(waited, 6000);
+    EXPECT_GT(service.calls, 0) << "the keyring was never asked";
+    EXPECT_GE(ticks, 20) << "events stopped during the wait";
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("did not answer within 1.5 seconds")))
+        << notices[0].toStdString();
+
+    const QByteArray settings = Settings();
+    for (const char* password : {"Hang1ng-A", "Hang1ng-B"}) {
+        EXPECT_FALSE(settings.contains(password));
+        EXPECT_TRUE(settings.contains(
+            "\nPassword=" + KxEncipherPassword(QLatin1String(password)).toHex().toUpper() + "\r\n"))
+            << password;
+    }
+    // Reading costs no second wait either.
+    clock.restart();
+    EXPECT_EQ(waiting.Get(TKxStoredPasswords::Account(Database("a.db"), QStringLiteral("ann"))),
+              std::nullopt);
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_EQ(notices.size(), 1);
+    TKxStoredPasswords::Install(&passwords);
 }
 
 } // namespace
