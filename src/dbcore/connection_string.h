@@ -38,7 +38,8 @@ QString KxConnectionStringValueText(const QString& value);
 
 // What is handed to the driver for a connection: the stored string, plus UID and PWD when a
 // user name or password is set and the string carries none of its own. The stored string
-// itself never gets them, so the password is only ever kept enciphered.
+// itself never gets them, so the password is only ever stored apart from it (in the keyring,
+// else enciphered).
 // PWD is always in braces: psqlODBC decodes a bare password as URL text ("+" becomes a
 // blank, "%41" an "A") and only takes a braced one literally. UID is braced only when it
 // must be, since psqlODBC keeps the braces of a user name as part of the name.
