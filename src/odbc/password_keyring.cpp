@@ -20,35 +20,37 @@ TKxPasswordKeyring::TKxPasswordKeyring(QString service, std::chrono::millisecond
 
 TKxPasswordKeyring::TResult TKxPasswordKeyring::Store(const QString& account,
                                                       const QString& password) {
-    auto* job = new QKeychain::WritePasswordJob(m_service);
+    auto job = std::make_unique<QKeychain::WritePasswordJob>(m_service);
     job->setKey(account);
     job->setTextData(password);
-    return Run(job, nullptr);
+    return Run(std::move(job), nullptr);
 }
 
 TKxPasswordKeyring::TResult TKxPasswordKeyring::Read(const QString& account, QString& password) {
-    auto* job = new QKeychain::ReadPasswordJob(m_service);
+    auto job = std::make_unique<QKeychain::ReadPasswordJob>(m_service);
     job->setKey(account);
-    return Run(job, &password);
+    return Run(std::move(job), &password);
 }
 
 TKxPasswordKeyring::TResult TKxPasswordKeyring::Remove(const QString& account) {
-    auto* job = new QKeychain::DeletePasswordJob(m_service);
+    auto job = std::make_unique<QKeychain::DeletePasswordJob>(m_service);
     job->setKey(account);
-    return Run(job, nullptr);
+    return Run(std::move(job), nullptr);
 }
 
-TKxPasswordKeyring::TResult TKxPasswordKeyring::Run(QKeychain::Job* job, QString* password) {
+TKxPasswordKeyring::TResult TKxPasswordKeyring::Run(std::unique_ptr<QKeychain::Job> owned,
+                                                    QString* password) {
     m_lastError.clear();
     QCoreApplication* application = QCoreApplication::instance();
     if (application == nullptr || QThread::currentThread() != application->thread()) {
-        delete job; // never started
         m_lastError = Tr("the keyring is reached from the application's thread only");
         return TResult::Unavailable;
     }
     // Never a plain-text file in place of the keyring: that is what the keyring is for.
-    job->setInsecureFallback(false);
-    job->setAutoDelete(true);
+    owned->setInsecureFallback(false);
+    // Once started, the job deletes itself after it has finished, which may be after the wait.
+    owned->setAutoDelete(true);
+    QKeychain::Job* job = owned.release();
 
     QEventLoop loop;
     bool finished = false;

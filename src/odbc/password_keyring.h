@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <chrono>
+#include <memory>
 
 namespace QKeychain {
 class Job;
@@ -39,7 +40,7 @@ public:
     QString LastError() const { return m_lastError; }
 
 private:
-    TResult Run(QKeychain::Job* job, QString* password);
+    TResult Run(std::unique_ptr<QKeychain::Job> job, QString* password);
 
     QString m_service;
     std::chrono::milliseconds m_timeout;
