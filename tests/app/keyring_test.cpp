@@ -218,6 +218,17 @@ TEST_F(KeyringTest, APreviousVersionsFileOpensItsConnectionAndLosesTheEnciphered
     const TProbeResult after = Probe(settingsFile);
     ASSERT_EQ(after.exitCode, 0) << after.errors.toStdString();
     EXPECT_EQ(after.lines, Lines({Database("old.db") + QStringLiteral("\t0ld-Secret\topened")}));
+
+    // The previous version saves the connection again with a new password and leaves the
+    // reference it does not know: its enciphered password is the newer one.
+    QByteArray both = Settings();
+    both.replace("Password in Keyring=",
+                 "Password=" + KxEncipherPassword(QStringLiteral("N3wer")).toHex().toUpper() +
+                     "\r\nPassword in Keyring=");
+    test::WriteBytes(settingsFile, both);
+    const TProbeResult older = Probe(settingsFile);
+    EXPECT_EQ(older.lines, Lines({Database("old.db") + QStringLiteral("\tN3wer\topened")}))
+        << older.errors.toStdString();
 }
 
 // The window, driven the three ways a connection string reaches it: the command line, a
