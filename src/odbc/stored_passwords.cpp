@@ -79,17 +79,6 @@ std::optional<QString> TKxStoredPasswords::Get(const QString& account) {
     return std::nullopt;
 }
 
-bool TKxStoredPasswords::Remove(const QString& account) {
-    if (m_unavailable)
-        return false;
-    if (m_keyring.Remove(account) == TKxPasswordKeyring::TResult::Unavailable) {
-        MarkUnavailable();
-        return false;
-    }
-    m_known.remove(account);
-    return true;
-}
-
 void TKxStoredPasswords::SetNotice(TNotice notice) {
     m_notice = notice ? std::move(notice) : TNotice(NoticeOnStandardError);
 }

@@ -45,8 +45,6 @@ public:
     // Whether `account` is referenced by a stored connection whose password could not be read
     // because the keyring was unavailable: the reference must survive the next save.
     bool Unread(const QString& account) const { return m_unread.contains(account); }
-    // Deletes the entry; false when the keyring could not be asked.
-    bool Remove(const QString& account);
 
     // Whether the keyring failed in this run; the reason as the keyring said it.
     bool Unavailable() const { return m_unavailable; }

@@ -164,7 +164,7 @@ TEST_F(KeyringTest, EntriesAreStoredReadBackByANewObjectReplacedAndRemoved) {
     EXPECT_EQ(keyring.Read(ann, read), TKxPasswordKeyring::TResult::NotFound);
     ASSERT_EQ(keyring.Read(bob, read), TKxPasswordKeyring::TResult::Ok) << "only ann's went";
     EXPECT_EQ(read, QStringLiteral("bobs"));
-    EXPECT_TRUE(passwords.Remove(bob));
+    EXPECT_EQ(keyring.Remove(bob), TKxPasswordKeyring::TResult::Ok);
     EXPECT_EQ(passwords.Get(bob), QString()) << "an entry that is gone reads as no password";
     EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('\n')).toStdString();
 }
