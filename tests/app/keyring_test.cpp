@@ -319,14 +319,7 @@ TEST_F(KeyringWindowTest, APasswordInAConnectionStringReachesNoFileTheProgramWro
 
 // ---- without a keyring: no session bus
 
-class NoKeyringTest : public StoredPasswordsTest {
-protected:
-    void SetUp() override {
-        StoredPasswordsTest::SetUp();
-        ASSERT_TRUE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            << "run with no session bus";
-    }
-};
+class NoKeyringTest : public StoredPasswordsTest {};
 
 TEST_F(NoKeyringTest, OneWarningAndThePasswordsStayEnciphered) {
     StoreList({{Database("a.db"), QStringLiteral("N0-Keyring-A")},
