@@ -59,8 +59,13 @@ function(kx_add_test name)
     if(ARG_SERIAL)
         set(serial TRUE)
     endif()
+    # No test reaches the session bus of the desktop it runs on: a stored password would land
+    # in the developer's own keyring. The keyring tests bring a bus and a keyring of their own
+    # (scripts/with-test-keyring.sh).
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} RUN_SERIAL ${serial}
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            ENVIRONMENT_MODIFICATION
+                "DBUS_SESSION_BUS_ADDRESS=set:unix:path=/nonexistent/kx-tests-use-no-desktop-bus")
 endfunction()

@@ -30,6 +30,10 @@ packages=(
   lintian dpkg-dev appstream
   # a private session bus and a D-Bus client for the automation tests
   dbus-daemon libglib2.0-bin
+  # stored passwords go to the desktop's Secret Service keyring through QtKeychain (it reaches
+  # the service through libsecret); the keyring tests start gnome-keyring's daemon on a private
+  # session bus
+  qtkeychain-qt6-dev libsecret-1-0 gnome-keyring
 )
 
 missing=()

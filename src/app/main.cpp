@@ -9,6 +9,7 @@
 #include "foundation/exceptions.h"
 #include "kx_version.h"
 #include "odbc/odbc_environment.h"
+#include "odbc/stored_passwords.h"
 #include "platform/kx_application.h"
 #include "platform/platform_message_box.h"
 #include "platform/wait_cursor.h"
@@ -160,6 +161,10 @@ int main(int argc, char* argv[]) {
 
     kx::KxInstallPlatformMessageBox();
     kx::KxInstallPlatformWaitCursor();
+    // A missing keyring is said once, in a message over the window rather than on a standard
+    // error nobody reads.
+    kx::TKxStoredPasswords::Instance().SetNotice(
+        [](const QString& text) { kx::KxMessageBox(text, kx::svWarning, kx::mb::Ok); });
     kx::KxSetApplicationStoreFileName(kx::KxSettingsFileName(QApplication::arguments()));
 
     int result = 0;

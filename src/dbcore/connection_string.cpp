@@ -120,6 +120,20 @@ QString KxRemoveConnectionStringKeys(const QString& connectionString, const QStr
     return result;
 }
 
+QString KxTakeConnectionStringPassword(QString& connectionString) {
+    const QStringList keys{QStringLiteral("PWD"), QStringLiteral("Password")};
+    QString password;
+    for (const auto& [name, value] : KxConnectionStringPairs(connectionString)) {
+        if (keys.contains(name, Qt::CaseInsensitive) && !value.isEmpty()) {
+            password = value;
+            break;
+        }
+    }
+    if (!password.isEmpty())
+        connectionString = KxRemoveConnectionStringKeys(connectionString, keys);
+    return password;
+}
+
 QString KxDriverConnectionString(const QString& connectionString, const QString& username,
                                  const QString& password) {
     QString result = connectionString;

@@ -26,13 +26,20 @@ QString KxQuoteConnectionStringValue(const QString& value);
 // pairs keep their text.
 QString KxRemoveConnectionStringKeys(const QString& connectionString, const QStringList& keys);
 
+// Takes the password out of a connection string: answers the first non-empty "PWD" or
+// "Password" value (case-insensitive) and removes every such pair from the string. A string
+// whose password pairs are all empty keeps them: they hide nothing, and an empty one may stand
+// against a data source's own password.
+QString KxTakeConnectionStringPassword(QString& connectionString);
+
 // A value as written into a connection string: bare when it can stand bare, in braces
 // (KxQuoteConnectionStringValue) when it holds ";" or starts with "{" or a blank.
 QString KxConnectionStringValueText(const QString& value);
 
 // What is handed to the driver for a connection: the stored string, plus UID and PWD when a
 // user name or password is set and the string carries none of its own. The stored string
-// itself never gets them, so the password is only ever kept enciphered.
+// itself never gets them, so the password is only ever stored apart from it (in the keyring,
+// else enciphered).
 // PWD is always in braces: psqlODBC decodes a bare password as URL text ("+" becomes a
 // blank, "%41" an "A") and only takes a braced one literally. UID is braced only when it
 // must be, since psqlODBC keeps the braces of a user name as part of the name.

@@ -79,7 +79,7 @@ bool TKxIniFileStorage::Flush() {
         current.close();
     }
     if (onDisk.MergeChanges(m_saved, m_document) > 0) {
-        // Private: the file holds enciphered passwords.
+        // Private: without a keyring the file holds enciphered passwords.
         if (const std::optional<QString> reason = KxTrySaveFile(
                 m_fileName, onDisk.Serialize(), QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             ReportWriteFailure(*reason);

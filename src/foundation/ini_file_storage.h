@@ -12,7 +12,7 @@ namespace kx {
 // («HKEY_CURRENT_USER\Software\…\GeneralSettings»), one "name=value" line per value.
 //
 // The file is read once when its name is set. Changes are written back atomically (a
-// temporary file renamed into place, mode 0600 because it holds enciphered passwords) at the
+// temporary file renamed into place, mode 0600 because it may hold enciphered passwords) at the
 // end of the current event-loop turn, so a burst of writes costs one save; without an event
 // loop, and when the store is destroyed, they are written at once. A file that cannot be
 // written is reported once, as a warning (again only after a save in between succeeded), and

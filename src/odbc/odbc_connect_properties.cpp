@@ -4,6 +4,7 @@
 #include "foundation/exceptions.h"
 #include "odbc/odbc_connection.h"
 #include "odbc/password_cipher.h"
+#include "odbc/stored_passwords.h"
 
 #include <algorithm>
 
@@ -13,7 +14,11 @@ namespace {
 const QString kConnectionString = QStringLiteral("ConnectionString");
 const QString kCursorOrigin = QStringLiteral("Cursor Origin");
 const QString kUsername = QStringLiteral("Username");
+// The enciphered password: what older versions wrote, and what is written where no keyring
+// is available.
 const QString kPassword = QStringLiteral("Password");
+// The keyring account that holds the password (never the password itself).
+const QString kPasswordInKeyring = QStringLiteral("Password in Keyring");
 const QString kTimeoutForLogin = QStringLiteral("Timeout for Login");
 const QString kTimeoutForStatements = QStringLiteral("Timeout for Statements");
 const QString kAccessMode = QStringLiteral("Access Mode");
@@ -95,16 +100,23 @@ void TKxOdbcConnectProperties::LoadData(IKxUnknown* storage) {
         static_cast<TCursorOrigin>(std::clamp(values->ReadInteger(kCursorOrigin, 0), 0, 2));
     Username = values->ReadString(kUsername, {});
     Password.clear();
+    bool enciphered = false;
     try {
         const int size = binary->BinarySize(kPassword);
         if (size > 0) {
             QByteArray stored(size, '\0');
-            if (binary->ReadBinary(kPassword, stored.data(), size, false) == size)
+            enciphered = binary->ReadBinary(kPassword, stored.data(), size, false) == size;
+            if (enciphered)
                 Password = KxDecipherPassword(stored);
         }
     } catch (const std::exception& e) {
         KxTraceException(e, true); // a password that cannot be read is simply not there
     }
+    // This version writes either the enciphered form or the keyring reference. Both together
+    // means an older version saved its enciphered password later: that one is the newer.
+    const QString account = values->ReadString(kPasswordInKeyring, {});
+    if (!enciphered && !account.isEmpty())
+        Password = TKxStoredPasswords::Instance().Get(account).value_or(QString());
     TimeoutForLogin =
         static_cast<std::uint32_t>(std::max(0, values->ReadInteger(kTimeoutForLogin, 30)));
     TimeoutForStatements =
@@ -120,13 +132,30 @@ void TKxOdbcConnectProperties::StoreData(IKxUnknown* storage) {
     const auto binary = KxCheckQueryInterface<IKxBinaryStorage>(storage, routine);
     const auto directory = KxCheckQueryInterface<IKxKeyValueDirectory>(storage, routine);
 
-    values->WriteText(kConnectionString, ConnectionString, QString());
+    // A password typed into the connection string (the dialog, --connect, a caller on the
+    // bus) is stored like the one of the password field, never as part of the string. The
+    // string's own wins, as it does when connecting.
+    QString connectionString = ConnectionString;
+    QString password = KxTakeConnectionStringPassword(connectionString);
+    if (password.isEmpty())
+        password = Password;
+    values->WriteText(kConnectionString, connectionString, QString());
     values->WriteInteger(kCursorOrigin, CursorOrigin, 0);
     values->WriteText(kUsername, Username, QString());
-    if (Password.isEmpty())
+    TKxStoredPasswords& passwords = TKxStoredPasswords::Instance();
+    const QString account = TKxStoredPasswords::Account(connectionString, Username);
+    if (password.isEmpty()) {
         directory->DeleteValue(kPassword);
-    else
-        binary->WriteBinary(kPassword, KxEncipherPassword(Password));
+        // A password the keyring could not give this run is still there: keep pointing at it.
+        values->WriteText(kPasswordInKeyring, passwords.Unread(account) ? account : QString(),
+                          QString());
+    } else if (passwords.Put(account, password)) {
+        values->WriteText(kPasswordInKeyring, account, QString());
+        directory->DeleteValue(kPassword);
+    } else {
+        binary->WriteBinary(kPassword, KxEncipherPassword(password));
+        directory->DeleteValue(kPasswordInKeyring);
+    }
     values->WriteInteger(kTimeoutForLogin, static_cast<int>(TimeoutForLogin), 30);
     values->WriteInteger(kTimeoutForStatements, static_cast<int>(TimeoutForStatements), 0);
     values->WriteInteger(kAccessMode, AccessMode, 0);

@@ -9,7 +9,10 @@ namespace kx {
 class TKxOdbcConnection;
 
 // A stored copy of a connection's settings: the entries of the connection list and of the
-// recent connections. The password is kept enciphered for this machine.
+// recent connections. The password goes to the desktop keyring and the settings keep only the
+// name of its entry; without a keyring it is kept enciphered for this machine
+// (TKxStoredPasswords). A password inside the connection string is stored the same way and
+// the string without it.
 class TKxOdbcConnectProperties : public TKxInterfacedPersistent,
                                  public virtual IKxGetName,
                                  public virtual IKxAssignToObj,

@@ -7,10 +7,11 @@
 
 namespace kx {
 
-// Stored connection passwords are RC4-enciphered with the MD5 digest of the machine's GUID
-// (its 16 bytes in memory layout) as the key, so a settings file copied to another machine
-// does not reveal them. The byte format is fixed: settings files written elsewhere must
-// read back.
+// Where no desktop keyring is available (TKxStoredPasswords), and in settings files of older
+// versions, stored connection passwords are RC4-enciphered with the MD5 digest of the
+// machine's GUID (its 16 bytes in memory layout) as the key, so a settings file copied to
+// another machine does not reveal them; anyone on this machine can compute the key. The byte
+// format is fixed: settings files written elsewhere must read back.
 
 // The GUID used when the machine has no readable identity.
 inline constexpr KxGuid kxBuiltInMachineGuid{

@@ -63,6 +63,24 @@ TEST(ConnectionStringTest, RemovingKeysLeavesTheOtherPairsAsWritten) {
               QStringLiteral("DSN=a"));
 }
 
+TEST(ConnectionStringTest, APasswordIsTakenOutUnderEitherNameInAnyCase) {
+    const auto take = [](QString text) {
+        const QString password = KxTakeConnectionStringPassword(text);
+        return (password + QLatin1Char('|') + text).toStdString();
+    };
+    EXPECT_EQ(take(QStringLiteral("DSN=a;pAsSwOrD={x;y}}z};UID=me")), "x;y}z|DSN=a;UID=me");
+    // The first that holds one is the password; every pair of either name goes with it, so no
+    // second spelling is left behind in the string.
+    EXPECT_EQ(take(QStringLiteral("PWD=;Driver=d;Pwd=first;password=second;")), "first|Driver=d;");
+    // Empty pairs hide nothing and may stand against a data source's own password: they stay.
+    EXPECT_EQ(take(QStringLiteral("DSN=a;PWD=;")), "|DSN=a;PWD=;");
+    // A value whose brace is never closed runs to the end: it is all password.
+    EXPECT_EQ(take(QStringLiteral("DSN=a;PWD={x;UID=me")), "x;UID=me|DSN=a;");
+    // Names that only contain the word are other settings.
+    EXPECT_EQ(take(QStringLiteral("DSN=a;PWDHint=x;OldPassword=y")),
+              "|DSN=a;PWDHint=x;OldPassword=y");
+}
+
 TEST(ConnectionStringTest, DriverStringGetsUserAndPasswordOnlyWhereTheStringHasNone) {
     // The password always in braces, the user name only where it needs them.
     EXPECT_EQ(KxDriverConnectionString(QStringLiteral("DSN=Sales"), QStringLiteral("me"),

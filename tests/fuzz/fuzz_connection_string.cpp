@@ -116,6 +116,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckValuesKept(from, rest, removed, "removing keys keeps every other value");
     }
 
+    // A stored connection: the password taken out of the string leaves no password in it, keeps
+    // every other value, and reaches the driver again as it was in the string.
+    QString stored = text;
+    const QString taken = KxTakeConnectionStringPassword(stored);
+    const QStringList passwordKeys{QStringLiteral("PWD"), QStringLiteral("Password")};
+    if (!taken.isEmpty()) {
+        for (const auto& [name, value] : KxConnectionStringPairs(stored)) {
+            KX_CHECK(!passwordKeys.contains(name, Qt::CaseInsensitive),
+                     "no password pair is left in the stored string",
+                     QStringLiteral("string %1\nstored %2").arg(Shown(text), Shown(stored)));
+        }
+        CheckValuesKept(text, stored, passwordKeys, "taking the password keeps every other value");
+        KX_CHECK(KxConnectionStringValue(KxDriverConnectionString(stored, user, taken),
+                                         QStringLiteral("PWD")) == taken,
+                 "the stored password reaches the driver as the string had it",
+                 QStringLiteral("string %1\nstored %2").arg(Shown(text), Shown(stored)));
+    } else {
+        KX_CHECK(stored == text, "a string without a password is stored as it is", Shown(text));
+    }
+
     // Names and identities of any string are answered without failing.
     (void)ExtractDataSourceName(text);
     (void)KxConnectionIdentity(text);
