@@ -13,6 +13,7 @@
 #include "odbc/odbc_connection.h"
 #include "odbc/odbc_environment.h"
 #include "odbc/odbc_recordset.h"
+#include "support/automation_call.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -78,13 +79,7 @@ protected:
         auto process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->start(QStringLiteral("gdbus"),
-                       {QStringLiteral("call"), QStringLiteral("--session"),
-                        QStringLiteral("--dest"), QLatin1String(kxAutomationService),
-                        QStringLiteral("--object-path"), QLatin1String(kxAutomationPath),
-                        QStringLiteral("--method"),
-                        QStringLiteral("%1.%2").arg(QLatin1String(kxAutomationInterface),
-                                                    QLatin1String(kxAutomationMethod)),
-                        connection, sql, QString::number(flags)});
+                       test::AutomationCallArguments(connection, sql, flags));
         EXPECT_TRUE(process->waitForStarted(5000));
         return process;
     }

@@ -13,6 +13,7 @@
 #include "odbc/password_cipher.h"
 #include "odbc/password_keyring.h"
 #include "odbc/stored_passwords.h"
+#include "support/automation_call.h"
 #include "support/file_bytes.h"
 #include "support/modal_dialog.h"
 #include "support/scripted_message_box.h"
@@ -241,13 +242,7 @@ protected:
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral("gdbus"),
-                      {QStringLiteral("call"), QStringLiteral("--session"),
-                       QStringLiteral("--dest"), QLatin1String(kxAutomationService),
-                       QStringLiteral("--object-path"), QLatin1String(kxAutomationPath),
-                       QStringLiteral("--method"),
-                       QStringLiteral("%1.%2").arg(QLatin1String(kxAutomationInterface),
-                                                   QLatin1String(kxAutomationMethod)),
-                       connectionString, QString(), QStringLiteral("0")});
+                      test::AutomationCallArguments(connectionString, QString(), 0));
         QElapsedTimer clock;
         clock.start();
         while (process.state() != QProcess::NotRunning && clock.elapsed() < 20000) {
