@@ -26,8 +26,9 @@ scripts/with-test-databases.sh bash -c \
 
 scripts/fuzz.sh 15
 
-# The package is made from the optimised build above, hardened as Debian builds, so the
-# program is not built a second time; scripts/package.sh makes the same package on its own.
+# The package is made from the optimised build above, so the program is not built a second
+# time (scripts/package.sh builds it hardened as Debian builds, which lintian's hardening
+# warnings about this one ask for).
 rm -f build/opt/kxquerolt_*.deb
 (cd build/opt && cpack -G DEB >cpack.log) || { cat build/opt/cpack.log >&2; exit 1; }
 scripts/check-package.sh build/opt/kxquerolt_*.deb
