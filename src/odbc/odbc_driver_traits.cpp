@@ -79,6 +79,7 @@ TKxOdbcDriverTraits KxReadDriverTraits(SQLHDBC connection, IKxUnknown* object) {
         traits.literalBackslashes = TKxBackslashRule::EscapeString;
     } else if (dbms("MySQL") || dbms("MariaDB")) {
         traits.literalBackslashes = TKxBackslashRule::Escaping;
+        traits.positionedWritesCountRows = true;
     }
     return traits;
 }

@@ -51,6 +51,9 @@ struct TKxOdbcDriverTraits {
     // How the server reads a backslash in a '…' literal, for values that have to be written
     // into a statement's text.
     TKxBackslashRule literalBackslashes = TKxBackslashRule::Ordinary;
+    // A driver that leaves the row status alone on SQLSetPos and tells through SQLRowCount
+    // how many rows the call wrote (MariaDB's: 0 for a row another connection deleted).
+    bool positionedWritesCountRows = false;
 
     // SQLGetData may read a column that is also bound (a value longer than its buffer is
     // then read again in full).

@@ -48,6 +48,14 @@ void TKxOdbcRecordsetBase::ValidateFieldValues() {
 
 void TKxOdbcRecordsetBase::CheckRowChanged(SQLRETURN returnCode, const QString& routineName) const {
     bool changed = false;
+    if (DriverTraits().positionedWritesCountRows) {
+        SQLLEN rows = 0;
+        CheckOdbcResult(SQLRowCount(OdbcHandle(), &rows), const_cast<TKxOdbcRecordsetBase*>(this),
+                        routineName);
+        if (rows <= 0)
+            KxRaise(Tr("The record was not changed"), routineName, this);
+        return;
+    }
     switch (m_rowStatus) {
     case SQL_ROW_UPDATED:
     case SQL_ROW_DELETED:

@@ -149,9 +149,10 @@ TEST_P(ScriptExecutorTest, EveryStatementIsLoggedAndItsRowsAreShownWhateverItsFi
     executor.ExecuteRemainingStatements();
     // The SQLite3 driver answers VALUES and RETURNING without result columns (isql shows
     // nothing for them either): what a statement returns is the driver's answer.
-    const QStringList expected = Postgres() ? QStringList{QStringLiteral("42"), QStringLiteral("7"),
-                                                        QStringLiteral("5"), QStringLiteral("r")}
-                                          : QStringList{QStringLiteral("42"), QStringLiteral("r")};
+    const QStringList expected = Postgres()
+                                     ? QStringList{QStringLiteral("42"), QStringLiteral("7"),
+                                                   QStringLiteral("5"), QStringLiteral("r")}
+                                     : QStringList{QStringLiteral("42"), QStringLiteral("r")};
     EXPECT_EQ(rows, expected)
         << "without a result set of its own, a SELECT runs directly like the others";
     EXPECT_EQ(Count(), 1) << "the INSERT … RETURNING ran once";
@@ -292,11 +293,11 @@ TEST_P(ScriptExecutorTest, EmptyStatementsSkipNothing) {
 
 TEST_P(ScriptExecutorTest, SeparatorsInQuotedTextSplitNothing) {
     test::ScriptedMessageBox box; // any error would ask, and fail the test
-    Load(test::MultiRowInsertScript());
+    Load(test::MultiRowInsertScript(Quoted(QStringLiteral("semi;colon"))));
     executor.ExecuteRemainingStatements();
     EXPECT_TRUE(EntriesOf(kxLogErrorColor).isEmpty())
         << EntriesOf(kxLogErrorColor).join(QLatin1Char('|')).toStdString();
-    test::ExpectEveryArtistLoaded(connectString);
+    test::ExpectEveryArtistLoaded(connectString, Quoted(QStringLiteral("semi;colon")));
 
     Load(test::InjectionScript());
     executor.ExecuteRemainingStatements();
@@ -330,7 +331,12 @@ TEST_P(ScriptExecutorTest, DoubleQuotesFollowTheDataSourcesIdentifierQuote) {
     executor.ExecuteCurrentStatement();
     ASSERT_TRUE(resultSet.Active());
     EXPECT_TRUE(connection.Active()) << "an open result set keeps the connection";
-    EXPECT_EQ(resultSet.FirstValue(), QStringLiteral("real")) << "the column, not a constant";
+    if (MariaDb()) {
+        EXPECT_EQ(resultSet.FirstValue(), QStringLiteral("name"))
+            << "identifiers are quoted with ` here, so double quotes delimit a text";
+    } else {
+        EXPECT_EQ(resultSet.FirstValue(), QStringLiteral("real")) << "the column, not a constant";
+    }
     EXPECT_TRUE(executor.ExecutionTimeText().startsWith(QStringLiteral("SQL execution time: ")));
     resultSet.SetActive(false);
 
