@@ -188,6 +188,8 @@ void TKxISchemaTree::Refresh(TKxSchemaRootLists lists) {
         reader.escape = escape->GetSearchPatternEscape();
     reader.systemSchemas = KxQuery<IKxCatalogSystemSchemas>(reader.recordset);
     reader.rootCatalog = reader.schemaData->GetDatabaseName();
+    if (reader.rootCatalog.isEmpty() && reader.systemSchemas)
+        reader.rootCatalog = reader.systemSchemas->GetOwnCatalog();
     reader.rootSchema = reader.schemaData->GetSchemaName();
     reader.active->SetActive(false);
     if (const auto operations = KxQuery<IKxExecuteOperation>(reader.recordset))

@@ -129,6 +129,9 @@ public:
     // them literally (SQL_SEARCH_PATTERN_ESCAPE), asked once per connect; empty when the
     // driver has none. Opens the connection on demand.
     QString SearchPatternEscape();
+    // The database the session works in (SQL_ATTR_CURRENT_CATALOG); empty when the driver
+    // has none. Opens the connection on demand.
+    QString CurrentCatalog();
     // The driver's answers that decide driver-specific behaviour, read once per connect.
     // Opens the connection on demand.
     const TKxOdbcDriverTraits& DriverTraits();

@@ -80,6 +80,8 @@ TKxOdbcDriverTraits KxReadDriverTraits(SQLHDBC connection, IKxUnknown* object) {
     } else if (dbms("MySQL") || dbms("MariaDB")) {
         traits.literalBackslashes = TKxBackslashRule::Escaping;
         traits.positionedWritesCountRows = true;
+        traits.catalogFunctionsSpanDatabases = true;
+        traits.resultsEndAtOneWithoutColumns = true;
     }
     return traits;
 }

@@ -54,6 +54,15 @@ struct TKxOdbcDriverTraits {
     // A driver that leaves the row status alone on SQLSetPos and tells through SQLRowCount
     // how many rows the call wrote (MariaDB's: 0 for a row another connection deleted).
     bool positionedWritesCountRows = false;
+    // A driver whose catalog functions, given no catalog, list the objects of every database
+    // the server holds (MariaDB's, whose databases are catalogs): browsing keeps to the
+    // session's current database unless told otherwise.
+    bool catalogFunctionsSpanDatabases = false;
+    // A driver whose results end with the first one without columns (MariaDB's: a CALL's
+    // status comes after its result sets), and which must not be asked for more after it:
+    // MariaDB's crashes in SQLMoreResults after a statement whose body holds ";" (CREATE
+    // TRIGGER … BEGIN … END).
+    bool resultsEndAtOneWithoutColumns = false;
 
     // SQLGetData may read a column that is also bound (a value longer than its buffer is
     // then read again in full).

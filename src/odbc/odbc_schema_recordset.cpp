@@ -81,6 +81,13 @@ bool TKxOdbcSchemaRecordset::IsSystemSchema(const QString& schema) {
            connection->DriverTraits().systemSchemas.contains(schema, Qt::CaseInsensitive);
 }
 
+QString TKxOdbcSchemaRecordset::GetOwnCatalog() {
+    TKxOdbcConnection* connection = ODBCConnection();
+    if (connection == nullptr || !connection->DriverTraits().catalogFunctionsSpanDatabases)
+        return QString();
+    return connection->CurrentCatalog();
+}
+
 bool TKxOdbcSchemaRecordset::FindPublishedProperty(const QString& name,
                                                    KxIntf<IKxUnknown>& value) const {
     if (name.compare(QStringLiteral("SchemaData"), Qt::CaseInsensitive) == 0) {

@@ -189,7 +189,8 @@ TEST_P(BatchRunnerDriverTest, DecimalsArePrintedWithEveryDigitAsNumbers) {
 
 TEST_P(BatchRunnerDriverTest, ParameterValuesStayOutOfDollarQuotesAndAssignments) {
     if (!Postgres())
-        GTEST_SKIP() << "SQLite has no dollar quotes; the parameter tests cover the same text";
+        GTEST_SKIP() << GetParam().name
+                     << " has no dollar quotes; the parameter tests cover the same text";
     // -p x=2: the marker outside the quotes gets the value; the text inside them and the
     // named argument's ":=" reach the server as written (a ":=" failed the run before, as a
     // marker without a name).

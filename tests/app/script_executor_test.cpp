@@ -168,7 +168,9 @@ TEST_P(ScriptExecutorTest, EveryStatementIsLoggedAndItsRowsAreShownWhateverItsFi
     store.WriteString(QStringLiteral("LogAttributes"),
                       QString::number(kxDefaultLogAttributes & ~(1 << laOtherStatements)));
     entries.clear();
-    Load(QStringLiteral("VALUES (1);\ndelete from t;"));
+    Load((MariaDb() ? QStringLiteral("WITH x AS (SELECT 1 AS a) SELECT a FROM x;")
+                    : QStringLiteral("VALUES (1);")) +
+         QStringLiteral("\ndelete from t;"));
     executor.ExecuteRemainingStatements();
     EXPECT_EQ(EntriesOf(kxLogStatementColor), QStringList{QStringLiteral("delete from t")});
 

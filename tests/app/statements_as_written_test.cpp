@@ -514,9 +514,12 @@ TEST_P(StatementsAsWrittenTest, ACancelledQuestionLeavesItsStatementToRunNext) {
 // The connection's statement timeout reaches the statements: a statement that runs longer
 // ends with the driver's error after about that time, and the run follows its error action.
 TEST_P(StatementsAsWrittenTest, TheStatementTimeoutEndsStatements) {
-    if (!Postgres())
+    if (Sqlite())
         GTEST_SKIP() << "SQLite3 has no statement that sleeps; its driver's timeout only waits "
                         "for locks";
+    if (MariaDb())
+        GTEST_SKIP() << "MariaDB's driver takes no statement timeout: it answers "
+                        "SQL_ATTR_QUERY_TIMEOUT with 01S02 and runs without one";
     ASSERT_EQ(test::ExecuteRaw(connectString, QStringLiteral("create table t (id integer)")),
               QString());
     const QByteArray script = "select pg_sleep(20);\ninsert into t values (1);\n";

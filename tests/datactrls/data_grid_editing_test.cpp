@@ -45,8 +45,10 @@ TEST_P(DataGridTest, BooleanColumnsAreCheckBoxesThatAClickFlips) {
         connection.SetActive(false);
         connection.SetConnectionString(connectString + QStringLiteral("BoolsAsChar=0;"));
     }
+    // MariaDB's BOOLEAN is a TINYINT, a number to its driver; BIT(1) is its true-or-false.
     connection.ExecuteDirect(
-        QStringLiteral("CREATE TABLE kx_b (id INTEGER PRIMARY KEY, done BOOLEAN)"));
+        QStringLiteral("CREATE TABLE kx_b (id INTEGER PRIMARY KEY, done %1)")
+            .arg(MariaDb() ? QStringLiteral("BIT(1)") : QStringLiteral("BOOLEAN")));
     connection.ExecuteDirect(QStringLiteral("INSERT INTO kx_b VALUES (1, FALSE)"));
     connection.ExecuteDirect(QStringLiteral("INSERT INTO kx_b VALUES (2, TRUE)"));
     connection.ExecuteDirect(QStringLiteral("INSERT INTO kx_b VALUES (3, NULL)"));
