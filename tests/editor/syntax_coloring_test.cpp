@@ -193,11 +193,6 @@ TEST_F(SqlColoring, SetUpMarksCommentAndQuotedStyles) {
     for (int p = 1; p <= model.TextLength(); ++p)
         kinds += "oCQ"[static_cast<int>(Coloring().StyleKindAt(p))];
     EXPECT_EQ(kinds, "ooCCCCCCCCCCCCCCCoCCCCCoQQQoQQQoCCCCCQQ") << "«'i» runs to the end";
-    model.SetAllText(QStringLiteral("a `b;c` d"));
-    kinds.clear();
-    for (int p = 1; p <= model.TextLength(); ++p)
-        kinds += "oCQ"[static_cast<int>(Coloring().StyleKindAt(p))];
-    EXPECT_EQ(kinds, "ooQQQQQoo") << "a name in backticks is one token";
 
     Coloring().CustomStyles().Items(4).SetColor(clSilver); // painting changes no kind
     EXPECT_EQ(Coloring().StyleKindAt(model.Text().indexOf(QLatin1Char('f')) + 1),
@@ -211,6 +206,11 @@ TEST_F(SqlColoring, SetUpMarksCommentAndQuotedStyles) {
     EXPECT_EQ(copy.CustomStyles().Items(7).Quoting(), TSyntaxQuoting::EscapeString);
     EXPECT_EQ(copy.CustomStyles().Items(10).Kind(), TSyntaxStyleKind::Comment) << "directives";
     EXPECT_EQ(TCustomStyle().Kind(), TSyntaxStyleKind::Other) << "a new style is neither";
+    model.SetAllText(QStringLiteral("a `b;c` d"));
+    kinds.clear();
+    for (int p = 1; p <= model.TextLength(); ++p)
+        kinds += "oCQ"[static_cast<int>(Coloring().StyleKindAt(p))];
+    EXPECT_EQ(kinds, "ooQQQQQoo") << "a name in backticks is one token";
 }
 
 // PostgreSQL's dollar quoting: a function body is quoted text, whatever it holds, up to the
