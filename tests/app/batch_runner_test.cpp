@@ -188,9 +188,19 @@ TEST_P(BatchRunnerDriverTest, DecimalsArePrintedWithEveryDigitAsNumbers) {
 }
 
 TEST_P(BatchRunnerDriverTest, ParameterValuesStayOutOfDollarQuotesAndAssignments) {
-    if (!Postgres())
-        GTEST_SKIP() << GetParam().name
-                     << " has no dollar quotes; the parameter tests cover the same text";
+    if (MariaDb()) {
+        // MariaDB has no dollar quotes, but ":=" is its assignment: only the marker after it
+        // takes the value, the text in quotes stays as written.
+        options.parameters = {{QStringLiteral("x"), KxVariant(QStringLiteral("2"))}};
+        options.format = TKxResultFormat::Csv;
+        EXPECT_EQ(Run(QStringLiteral("select @v:=:x + 1 as i, ':x:=1' as u, @v * 10 as w;\n")), 0)
+            << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("i,u,w\r\n3,:x:=1,30\r\n")))
+            << output.toStdString();
+        return;
+    }
+    if (Sqlite())
+        GTEST_SKIP() << "SQLite has no dollar quotes; the parameter tests cover the same text";
     // -p x=2: the marker outside the quotes gets the value; the text inside them and the
     // named argument's ":=" reach the server as written (a ":=" failed the run before, as a
     // marker without a name).
