@@ -188,6 +188,16 @@ void TKxISchemaTree::Refresh(TKxSchemaRootLists lists) {
         reader.escape = escape->GetSearchPatternEscape();
     reader.systemSchemas = KxQuery<IKxCatalogSystemSchemas>(reader.recordset);
     reader.rootCatalog = reader.schemaData->GetDatabaseName();
+    // Without a database of its own the tree shows the session's, where the source would
+    // otherwise list every database on the server.
+    const bool noCatalog =
+        reader.rootCatalog.isEmpty() ||
+        reader.rootCatalog.compare(QStringLiteral("<None>"), Qt::CaseInsensitive) == 0;
+    if (noCatalog && reader.systemSchemas) {
+        const QString own = reader.systemSchemas->GetOwnCatalog();
+        if (!own.isEmpty())
+            reader.rootCatalog = own;
+    }
     reader.rootSchema = reader.schemaData->GetSchemaName();
     reader.active->SetActive(false);
     if (const auto operations = KxQuery<IKxExecuteOperation>(reader.recordset))

@@ -118,6 +118,10 @@ public:
     static constexpr KxGuid IID{
         0x6B9C1B2A, 0x4E21, 0x4C5B, {0x9A, 0x10, 0x2F, 0x61, 0x0B, 0x7C, 0x1F, 0x2A}};
     virtual bool IsSystemSchema(const QString& schema) = 0;
+    // The database a browser keeps to when it is given none: the connection's current one
+    // where the data source would otherwise list the objects of every database it serves;
+    // empty where an unrestricted list is the connection's own.
+    virtual QString GetOwnCatalog() = 0;
 };
 
 } // namespace kx

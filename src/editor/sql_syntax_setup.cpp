@@ -45,6 +45,9 @@ constexpr TStyleSetup kStyles[] = {
     // E'…': a backslash escapes a quote, so «E'it\'s'» is one string.
     {"EscapeString1", "E'", "'", clPurple, TSyntaxStyleKind::Quoted, TSyntaxQuoting::EscapeString},
     {"EscapeString2", "e'", "'", clPurple, TSyntaxStyleKind::Quoted, TSyntaxQuoting::EscapeString},
+    // MySQL's and MariaDB's quoted identifier (SQLite takes it too): a name such as
+    // `semi;colon` is one token, whatever it holds.
+    {"QuotedIdentifier", "`", "`", clDefault, TSyntaxStyleKind::Quoted},
 };
 
 void AddStyle(TSyntaxColoringProperties& coloring, const TStyleSetup& setup) {

@@ -298,6 +298,8 @@ void TKxOdbcConnection::ExecuteDirect(const QString& sqlText, SQLLEN* recordsAff
             } else if (first && recordsAffected != nullptr) {
                 *recordsAffected = statement->RowCount();
             }
+            if (columns <= 0 && DriverTraits().resultsEndAtOneWithoutColumns)
+                break;
             if (!statement->NextResult())
                 break;
             columns = statement->ColumnCount();
@@ -319,6 +321,18 @@ QString TKxOdbcConnection::IdentifierQuoteChar() {
 
 QString TKxOdbcConnection::SearchPatternEscape() {
     return DriverTraits().searchPatternEscape;
+}
+
+QString TKxOdbcConnection::CurrentCatalog() {
+    SetActive(true);
+    SQLCHAR name[512] = {};
+    SQLINTEGER length = 0;
+    const SQLRETURN rc =
+        SQLGetConnectAttr(OdbcHandle(), SQL_ATTR_CURRENT_CATALOG, name, sizeof name - 1, &length);
+    if (rc == SQL_NO_DATA)
+        return QString();
+    CheckOdbcResult(rc, this, QStringLiteral("CurrentCatalog"));
+    return QString::fromUtf8(reinterpret_cast<const char*>(name));
 }
 
 const TKxOdbcDriverTraits& TKxOdbcConnection::DriverTraits() {
@@ -354,15 +368,6 @@ void TKxOdbcConnection::SetTextAttribute(SQLINTEGER attribute, const QString& va
     CheckOdbcResult(SQLSetConnectAttr(OdbcHandle(), attribute, text.data(),
                                       static_cast<SQLINTEGER>(text.size())),
                     this, QString::fromLatin1(routine));
-}
-
-QString TKxOdbcConnection::CurrentCatalog() {
-    SQLCHAR text[512] = {};
-    SQLINTEGER length = 0;
-    CheckOdbcResult(
-        SQLGetConnectAttr(OdbcHandle(), SQL_ATTR_CURRENT_CATALOG, text, sizeof text - 1, &length),
-        this, QStringLiteral("CurrentCatalog"));
-    return QString::fromUtf8(reinterpret_cast<const char*>(text));
 }
 
 void TKxOdbcConnection::SetODBCAllowDriverDialogs() {

@@ -129,11 +129,12 @@ public:
     // them literally (SQL_SEARCH_PATTERN_ESCAPE), asked once per connect; empty when the
     // driver has none. Opens the connection on demand.
     QString SearchPatternEscape();
+    // The database the session works in (SQL_ATTR_CURRENT_CATALOG); empty when the driver
+    // has none. Opens the connection on demand.
+    QString CurrentCatalog();
     // The driver's answers that decide driver-specific behaviour, read once per connect.
     // Opens the connection on demand.
     const TKxOdbcDriverTraits& DriverTraits();
-    // The catalog (database) the open connection works in; empty where the driver has none.
-    QString CurrentCatalog();
 
     TAccessMode AccessMode() const { return m_accessMode; }
     void SetAccessMode(TAccessMode value);

@@ -85,8 +85,10 @@ TKxOdbcDriverTraits KxReadDriverTraits(SQLHDBC connection, IKxUnknown* object) {
         traits.literalBackslashes = TKxBackslashRule::Escaping;
         traits.textOrderFoldsCaseAndAccents = true;
         traits.cursorsMissOwnChanges = true;
-        traits.catalogCallsSpanDatabases = true;
         traits.positioningInBlocksLosesRows = true;
+        traits.positionedWritesCountRows = true;
+        traits.catalogFunctionsSpanDatabases = true;
+        traits.resultsEndAtOneWithoutColumns = true;
     }
     return traits;
 }

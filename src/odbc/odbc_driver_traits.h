@@ -52,9 +52,6 @@ struct TKxOdbcDriverTraits {
     // writes did, whatever it says (MariaDB's: its "dynamic" cursor claims to see changes,
     // yet a row it deleted stays at its place and a write to it reaches nothing).
     bool cursorsMissOwnChanges = false;
-    // A driver whose catalogs are the server's databases and whose catalog calls without a
-    // catalog list every database's tables (MariaDB's): the connection's own is meant.
-    bool catalogCallsSpanDatabases = false;
     // A driver that claims to read values inside a block (SQL_GD_BLOCK) but, after
     // SQLSetPos has positioned it on a row of a block, ends the result that many rows early
     // (MariaDB's, measured): blocks of one row there.
@@ -65,6 +62,18 @@ struct TKxOdbcDriverTraits {
     // How the server reads a backslash in a '…' literal, for values that have to be written
     // into a statement's text.
     TKxBackslashRule literalBackslashes = TKxBackslashRule::Ordinary;
+    // A driver that leaves the row status alone on SQLSetPos and tells through SQLRowCount
+    // how many rows the call wrote (MariaDB's: 0 for a row another connection deleted).
+    bool positionedWritesCountRows = false;
+    // A driver whose catalog functions, given no catalog, list the objects of every database
+    // the server holds (MariaDB's, whose databases are catalogs): browsing keeps to the
+    // session's current database unless told otherwise.
+    bool catalogFunctionsSpanDatabases = false;
+    // A driver whose results end with the first one without columns (MariaDB's: a CALL's
+    // status comes after its result sets), and which must not be asked for more after it:
+    // MariaDB's crashes in SQLMoreResults after a statement whose body holds ";" (CREATE
+    // TRIGGER … BEGIN … END).
+    bool resultsEndAtOneWithoutColumns = false;
 
     // SQLGetData may read a column that is also bound (a value longer than its buffer is
     // then read again in full).

@@ -62,6 +62,14 @@ void TKxOdbcRecordsetBase::ValidateFieldValues() {
 
 void TKxOdbcRecordsetBase::CheckRowChanged(SQLRETURN returnCode, const QString& routineName) const {
     bool changed = false;
+    if (DriverTraits().positionedWritesCountRows) {
+        SQLLEN rows = 0;
+        CheckOdbcResult(SQLRowCount(OdbcHandle(), &rows), const_cast<TKxOdbcRecordsetBase*>(this),
+                        routineName);
+        if (rows <= 0)
+            KxRaise(Tr("The record was not changed"), routineName, this);
+        return;
+    }
     switch (m_rowStatus) {
     case SQL_ROW_UPDATED:
     case SQL_ROW_DELETED:
@@ -69,13 +77,6 @@ void TKxOdbcRecordsetBase::CheckRowChanged(SQLRETURN returnCode, const QString& 
     case SQL_ROW_SUCCESS_WITH_INFO:
         changed = true;
         break;
-    case SQL_ROW_SUCCESS: {
-        // MariaDB's driver leaves the row status as it was after a fetch; the count of rows
-        // the call reached says what happened.
-        SQLLEN rows = 0;
-        changed = SQL_SUCCEEDED(SQLRowCount(OdbcHandle(), &rows)) && rows > 0;
-        break;
-    }
     default:
         break;
     }

@@ -81,6 +81,13 @@ bool TKxOdbcSchemaRecordset::IsSystemSchema(const QString& schema) {
            connection->DriverTraits().systemSchemas.contains(schema, Qt::CaseInsensitive);
 }
 
+QString TKxOdbcSchemaRecordset::GetOwnCatalog() {
+    TKxOdbcConnection* connection = ODBCConnection();
+    if (connection == nullptr || !connection->DriverTraits().catalogFunctionsSpanDatabases)
+        return QString();
+    return connection->CurrentCatalog();
+}
+
 bool TKxOdbcSchemaRecordset::FindPublishedProperty(const QString& name,
                                                    KxIntf<IKxUnknown>& value) const {
     if (name.compare(QStringLiteral("SchemaData"), Qt::CaseInsensitive) == 0) {
@@ -104,9 +111,10 @@ void TKxOdbcSchemaRecordset::InternalExecute() {
     // No database named means the connection's own, also where the driver would list
     // every database's tables.
     QString databaseName = data.GetDatabaseName();
-    if (DriverTraits().catalogCallsSpanDatabases &&
-        databaseName.compare(QStringLiteral("<None>"), Qt::CaseInsensitive) == 0)
-        databaseName = ODBCConnection()->CurrentCatalog();
+    if (databaseName.compare(QStringLiteral("<None>"), Qt::CaseInsensitive) == 0) {
+        if (const QString own = GetOwnCatalog(); !own.isEmpty())
+            databaseName = own;
+    }
     CatalogName database(databaseName);
     CatalogName schema(data.GetSchemaName());
     CatalogName table(data.GetTableName());

@@ -39,6 +39,9 @@ public:
     QString GetSearchPatternEscape() override;
     // A schema of the connection's database's own; false without a connection.
     bool IsSystemSchema(const QString& schema) override;
+    // The connection's current database where the driver's catalog functions span every
+    // database; empty otherwise and without a connection.
+    QString GetOwnCatalog() override;
 
 protected:
     // Runs the catalog call on the allocated handle; there is no SQL text to check or send.

@@ -130,8 +130,9 @@ protected:
 };
 
 TEST_P(BatchRunnerDriverTest, SeparatorsInQuotedTextSplitNothing) {
-    EXPECT_EQ(Run(test::MultiRowInsertScript()), 0) << output.toStdString();
-    test::ExpectEveryArtistLoaded(connectString);
+    EXPECT_EQ(Run(test::MultiRowInsertScript(Quoted(QStringLiteral("semi;colon")))), 0)
+        << output.toStdString();
+    test::ExpectEveryArtistLoaded(connectString, Quoted(QStringLiteral("semi;colon")));
 
     EXPECT_TRUE(
         test::ExecuteRaw(connectString, QStringLiteral("create table t (id integer)")).isEmpty());
@@ -174,10 +175,10 @@ TEST_P(BatchRunnerDriverTest, DecimalsArePrintedWithEveryDigitAsNumbers) {
                                  "select amount, price from d;\n")),
               0)
         << output.toStdString();
-    // PostgreSQL keeps all 38 digits; SQLite stores a REAL and its driver writes 15 of them.
-    // Either way the value goes out as a number, not as a quoted text.
+    // PostgreSQL and MariaDB keep all 38 digits; SQLite stores a REAL and its driver writes
+    // 15 of them. Either way the value goes out as a number, not as a quoted text.
     EXPECT_TRUE(output.contains(QStringLiteral("\"price\":12345.67"))) << output.toStdString();
-    if (Postgres())
+    if (!Sqlite())
         EXPECT_TRUE(
             output.contains(QStringLiteral("\"amount\":1234567890123456789012345678.0123456789")))
             << output.toStdString();
@@ -187,7 +188,18 @@ TEST_P(BatchRunnerDriverTest, DecimalsArePrintedWithEveryDigitAsNumbers) {
 }
 
 TEST_P(BatchRunnerDriverTest, ParameterValuesStayOutOfDollarQuotesAndAssignments) {
-    if (!Postgres())
+    if (MariaDb()) {
+        // MariaDB has no dollar quotes, but ":=" is its assignment: only the marker after it
+        // takes the value, the text in quotes stays as written.
+        options.parameters = {{QStringLiteral("x"), KxVariant(QStringLiteral("2"))}};
+        options.format = TKxResultFormat::Csv;
+        EXPECT_EQ(Run(QStringLiteral("select @v:=:x + 1 as i, ':x:=1' as u, @v * 10 as w;\n")), 0)
+            << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("i,u,w\r\n3,:x:=1,30\r\n")))
+            << output.toStdString();
+        return;
+    }
+    if (Sqlite())
         GTEST_SKIP() << "SQLite has no dollar quotes; the parameter tests cover the same text";
     // -p x=2: the marker outside the quotes gets the value; the text inside them and the
     // named argument's ":=" reach the server as written (a ":=" failed the run before, as a

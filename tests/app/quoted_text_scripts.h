@@ -13,20 +13,22 @@
 namespace kx::test {
 
 // Multi-row INSERTs whose values hold ";", "--" and "/*", as public sample-database scripts
-// have them, and a table whose quoted name holds a ";".
-inline QString MultiRowInsertScript() {
+// have them, and a table whose quoted name holds a ";" (`semiColon`: that name quoted as the
+// database quotes identifiers).
+inline QString MultiRowInsertScript(const QString& semiColon) {
     return QStringLiteral(
-        "create table artists (id integer, name varchar(80), note varchar(80));\r\n"
-        "insert into artists values\r\n"
-        "  (1, 'Sully Erna; Tony Rombola', 'Godsmack'),\r\n"
-        "  (2, 'Lemmy; Phil Campbell; Mikkey Dee', 'it''s loud; -- really'),\r\n"
-        "  (3, 'Robbie Merrill', 'bass; /* not a comment */');\r\n"
-        "insert into artists values\r\n"
-        "  (4, 'a;b;c', ';'),\r\n"
-        "  (5, ';', 'only a separator'),\r\n"
-        "  (6, 'Shannon Larkin', 'drums');\r\n"
-        "create table \"semi;colon\" (x integer);\r\n"
-        "insert into \"semi;colon\" values (1), (2);\r\n");
+               "create table artists (id integer, name varchar(80), note varchar(80));\r\n"
+               "insert into artists values\r\n"
+               "  (1, 'Sully Erna; Tony Rombola', 'Godsmack'),\r\n"
+               "  (2, 'Lemmy; Phil Campbell; Mikkey Dee', 'it''s loud; -- really'),\r\n"
+               "  (3, 'Robbie Merrill', 'bass; /* not a comment */');\r\n"
+               "insert into artists values\r\n"
+               "  (4, 'a;b;c', ';'),\r\n"
+               "  (5, ';', 'only a separator'),\r\n"
+               "  (6, 'Shannon Larkin', 'drums');\r\n"
+               "create table %1 (x integer);\r\n"
+               "insert into %1 values (1), (2);\r\n")
+        .arg(semiColon);
 }
 inline constexpr int kMultiRowInsertArtists = 6;
 
@@ -51,7 +53,7 @@ inline QString FirstValue(const QString& connectString, const QString& sql) {
 }
 
 // What both runners must have loaded from MultiRowInsertScript.
-inline void ExpectEveryArtistLoaded(const QString& connectString) {
+inline void ExpectEveryArtistLoaded(const QString& connectString, const QString& semiColon) {
     EXPECT_EQ(FirstValue(connectString, QStringLiteral("select count(*) from artists")),
               QString::number(kMultiRowInsertArtists));
     EXPECT_EQ(FirstValue(connectString, QStringLiteral("select name from artists where id = 1")),
@@ -60,7 +62,7 @@ inline void ExpectEveryArtistLoaded(const QString& connectString) {
               QStringLiteral("it's loud; -- really"));
     EXPECT_EQ(FirstValue(connectString, QStringLiteral("select note from artists where id = 3")),
               QStringLiteral("bass; /* not a comment */"));
-    EXPECT_EQ(FirstValue(connectString, QStringLiteral("select count(*) from \"semi;colon\"")),
+    EXPECT_EQ(FirstValue(connectString, QStringLiteral("select count(*) from ") + semiColon),
               QStringLiteral("2"));
 }
 

@@ -39,16 +39,17 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_TRUE(window->UseConnectionString(connectString));
-        for (const char* sql :
-             {"CREATE TABLE \"Mixed Case\" (id INTEGER PRIMARY KEY, v VARCHAR(10))",
-              "INSERT INTO \"Mixed Case\" VALUES (1, 'one')",
-              "CREATE TABLE \"semi;colon\" (id INTEGER PRIMARY KEY)",
-              "INSERT INTO \"semi;colon\" VALUES (7)"})
+        const QString mixed = Quoted(QStringLiteral("Mixed Case"));
+        const QString semiColon = Quoted(QStringLiteral("semi;colon"));
+        for (const QString& sql :
+             {QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v VARCHAR(10))").arg(mixed),
+              QStringLiteral("INSERT INTO %1 VALUES (1, 'one')").arg(mixed),
+              QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY)").arg(semiColon),
+              QStringLiteral("INSERT INTO %1 VALUES (7)").arg(semiColon)})
             Exec(sql);
     }
-    void Exec(const char* sql) {
-        window->CurrentConnection()->ExecuteDirect(QString::fromUtf8(sql));
-    }
+    void Exec(const QString& sql) { window->CurrentConnection()->ExecuteDirect(sql); }
+    void Exec(const char* sql) { Exec(QString::fromUtf8(sql)); }
     TKxPageDockForm* WindowOf(TKxPageKind kind) { return window->PageWindows().FirstOfKind(kind); }
     TKxODBCSchemaTreeFrame* SchemaPage() {
         TKxPageDockForm* form = WindowOf(TKxPageKind::Schema);
@@ -135,7 +136,8 @@ TEST_P(SchemaWindowsTest, EditDataOpensTheTableAskedForAndCommitsAtOnce) {
     other.SetConnectionString(connectString);
     auto check = KxMake<TKxOdbcRecordset>(nullptr, TKxLifetime::SelfOwned);
     check->SetODBCConnection(&other);
-    check->SQL().SetAsString(QStringLiteral("SELECT v FROM \"Mixed Case\" WHERE id = 1"));
+    check->SQL().SetAsString(
+        QStringLiteral("SELECT v FROM %1 WHERE id = 1").arg(Quoted(QStringLiteral("Mixed Case"))));
     check->SetActive(true);
     EXPECT_EQ(check->FieldValue(KxVariant(QStringLiteral("v"))).ToString(), QStringLiteral("uno"));
     check->SetActive(false);
@@ -189,8 +191,11 @@ TEST_P(SchemaWindowsTest, ADataWindowEditsLongTextsInTheMemoBesideItsGrid) {
 }
 
 TEST_P(SchemaWindowsTest, ASchemaQualifiedTableOpensItsOwnRows) {
-    if (!Postgres())
+    if (Sqlite())
         GTEST_SKIP() << "SQLite3 has no schemas";
+    if (MariaDb())
+        GTEST_SKIP() << "MariaDB's schemas are databases, and each test has one database of "
+                        "the test server only";
     for (const char* sql : {"CREATE SCHEMA s2", "CREATE TABLE public.t (n INTEGER)",
                             "INSERT INTO public.t VALUES (1)", "CREATE TABLE s2.t (n INTEGER)",
                             "INSERT INTO s2.t VALUES (2)"})

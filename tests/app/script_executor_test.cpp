@@ -143,23 +143,28 @@ TEST_P(ScriptExecutorTest, EveryStatementIsLoggedAndItsRowsAreShownWhateverItsFi
             rows << result.Text(1, 0).value_or(QStringLiteral("NULL"));
         return true;
     };
-    Load(QStringLiteral("WITH x AS (SELECT 41 AS a) SELECT a + 1 FROM x;\n{call p};\n"
-                        "VALUES (7);\nINSERT INTO t VALUES (5, 'r') RETURNING id;\n"
-                        "select name from t"));
+    // MariaDB's driver reads no result of a VALUES statement and leaves its rows unread on
+    // the connection ("Commands out of sync" for every statement after it): it is left out.
+    const QString values = MariaDb() ? QString() : QStringLiteral("VALUES (7);\n");
+    Load(QStringLiteral("WITH x AS (SELECT 41 AS a) SELECT a + 1 FROM x;\n{call p};\n") + values +
+         QStringLiteral("INSERT INTO t VALUES (5, 'r') RETURNING id;\nselect name from t"));
     executor.ExecuteRemainingStatements();
     // The SQLite3 driver answers VALUES and RETURNING without result columns (isql shows
     // nothing for them either): what a statement returns is the driver's answer.
-    const QStringList expected = Postgres() ? QStringList{QStringLiteral("42"), QStringLiteral("7"),
-                                                        QStringLiteral("5"), QStringLiteral("r")}
-                                          : QStringList{QStringLiteral("42"), QStringLiteral("r")};
+    const QStringList expected =
+        Postgres()  ? QStringList{QStringLiteral("42"), QStringLiteral("7"), QStringLiteral("5"),
+                                 QStringLiteral("r")}
+        : MariaDb() ? QStringList{QStringLiteral("42"), QStringLiteral("5"), QStringLiteral("r")}
+                    : QStringList{QStringLiteral("42"), QStringLiteral("r")};
     EXPECT_EQ(rows, expected)
         << "without a result set of its own, a SELECT runs directly like the others";
     EXPECT_EQ(Count(), 1) << "the INSERT … RETURNING ran once";
-    EXPECT_EQ(EntriesOf(kxLogStatementColor),
-              (QStringList{QStringLiteral("WITH x AS (SELECT 41 AS a) SELECT a + 1 FROM x"),
-                           QStringLiteral("VALUES (7)"),
-                           QStringLiteral("INSERT INTO t VALUES (5, 'r') RETURNING id"),
-                           QStringLiteral("select name from t")}));
+    QStringList logged{QStringLiteral("WITH x AS (SELECT 41 AS a) SELECT a + 1 FROM x"),
+                       QStringLiteral("INSERT INTO t VALUES (5, 'r') RETURNING id"),
+                       QStringLiteral("select name from t")};
+    if (!MariaDb())
+        logged.insert(1, QStringLiteral("VALUES (7)"));
+    EXPECT_EQ(EntriesOf(kxLogStatementColor), logged);
     EXPECT_TRUE(EntriesOf(kxLogErrorColor).isEmpty()) << "«{call p}» is a comment: nothing ran";
 
     // The attributes still decide: without other statements, WITH and VALUES leave no trace.
@@ -167,7 +172,9 @@ TEST_P(ScriptExecutorTest, EveryStatementIsLoggedAndItsRowsAreShownWhateverItsFi
     store.WriteString(QStringLiteral("LogAttributes"),
                       QString::number(kxDefaultLogAttributes & ~(1 << laOtherStatements)));
     entries.clear();
-    Load(QStringLiteral("VALUES (1);\ndelete from t;"));
+    Load((MariaDb() ? QStringLiteral("WITH x AS (SELECT 1 AS a) SELECT a FROM x;")
+                    : QStringLiteral("VALUES (1);")) +
+         QStringLiteral("\ndelete from t;"));
     executor.ExecuteRemainingStatements();
     EXPECT_EQ(EntriesOf(kxLogStatementColor), QStringList{QStringLiteral("delete from t")});
 
@@ -292,11 +299,11 @@ TEST_P(ScriptExecutorTest, EmptyStatementsSkipNothing) {
 
 TEST_P(ScriptExecutorTest, SeparatorsInQuotedTextSplitNothing) {
     test::ScriptedMessageBox box; // any error would ask, and fail the test
-    Load(test::MultiRowInsertScript());
+    Load(test::MultiRowInsertScript(Quoted(QStringLiteral("semi;colon"))));
     executor.ExecuteRemainingStatements();
     EXPECT_TRUE(EntriesOf(kxLogErrorColor).isEmpty())
         << EntriesOf(kxLogErrorColor).join(QLatin1Char('|')).toStdString();
-    test::ExpectEveryArtistLoaded(connectString);
+    test::ExpectEveryArtistLoaded(connectString, Quoted(QStringLiteral("semi;colon")));
 
     Load(test::InjectionScript());
     executor.ExecuteRemainingStatements();
@@ -330,7 +337,12 @@ TEST_P(ScriptExecutorTest, DoubleQuotesFollowTheDataSourcesIdentifierQuote) {
     executor.ExecuteCurrentStatement();
     ASSERT_TRUE(resultSet.Active());
     EXPECT_TRUE(connection.Active()) << "an open result set keeps the connection";
-    EXPECT_EQ(resultSet.FirstValue(), QStringLiteral("real")) << "the column, not a constant";
+    if (MariaDb()) {
+        EXPECT_EQ(resultSet.FirstValue(), QStringLiteral("name"))
+            << "identifiers are quoted with ` here, so double quotes delimit a text";
+    } else {
+        EXPECT_EQ(resultSet.FirstValue(), QStringLiteral("real")) << "the column, not a constant";
+    }
     EXPECT_TRUE(executor.ExecutionTimeText().startsWith(QStringLiteral("SQL execution time: ")));
     resultSet.SetActive(false);
 

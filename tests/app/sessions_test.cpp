@@ -63,7 +63,9 @@ protected:
 
 TEST_P(SessionTest, ATemporaryTableLastsFromOneExecuteToTheNext) {
     ASSERT_TRUE(window->UseConnectionString(connectString));
-    RunOneByOne(QStringLiteral("CREATE TEMP TABLE scratch (v INTEGER);\n"
+    RunOneByOne((MariaDb() ? QStringLiteral("CREATE TEMPORARY TABLE")
+                           : QStringLiteral("CREATE TEMP TABLE")) +
+                QStringLiteral(" scratch (v INTEGER);\n"
                                "INSERT INTO scratch VALUES (7);\nSELECT v FROM scratch;"));
     EXPECT_EQ(FirstRow(), QStringList{QStringLiteral("7")});
     EXPECT_TRUE(window->CurrentConnection()->Active());
@@ -92,9 +94,18 @@ TEST_P(SessionTest, ATemporaryTableLastsFromOneExecuteToTheNext) {
     EXPECT_TRUE(none.Seen().empty());
 }
 
-// Settings of the session: PostgreSQL's search_path, SQLite's PRAGMA and ATTACH.
+// Settings of the session: PostgreSQL's search_path, MariaDB's sql_mode and user variables,
+// SQLite's PRAGMA and ATTACH.
 TEST_P(SessionTest, WhatASessionIsSetToLastsToTheNextStatement) {
     ASSERT_TRUE(window->UseConnectionString(connectString));
+    if (MariaDb()) {
+        RunOneByOne(
+            QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',PIPES_AS_CONCAT');\n"
+                           "SET @kept = 42;\nSELECT @kept, 'a' || 'b';"));
+        EXPECT_EQ(FirstRow(), (QStringList{QStringLiteral("42"), QStringLiteral("ab")}))
+            << "the variable is kept and || joins texts in this session";
+        return;
+    }
     if (Postgres()) {
         RunOneByOne(
             QStringLiteral("CREATE SCHEMA kept;\nCREATE TABLE kept.only_here (v INTEGER);\n"

@@ -130,7 +130,8 @@ TEST_P(SettingsDialogTest, GeneralSettingsAreStoredAtOnceAndTheLogFollowsMidScri
     // The statements are logged either way; only the first one's error is.
     const auto errorFor = [&](const QString& table) {
         return ReportText().contains(QStringLiteral("no such table: ") + table) ||
-               ReportText().contains(QStringLiteral("\"%1\" does not exist").arg(table));
+               ReportText().contains(QStringLiteral("\"%1\" does not exist").arg(table)) ||
+               ReportText().contains(QStringLiteral(".%1' doesn't exist").arg(table));
     };
     EXPECT_TRUE(errorFor(QStringLiteral("missing_table_one"))) << ReportText().toStdString();
     EXPECT_FALSE(errorFor(QStringLiteral("missing_table_two"))) << ReportText().toStdString();

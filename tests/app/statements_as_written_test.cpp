@@ -80,6 +80,11 @@ protected:
     }
 
     QString Value(const QString& sql) { return test::FirstValue(connectString, sql); }
+    // count(*) || '/' || max(id), in the database's words.
+    QString CountSlashMax() const {
+        return Concat(
+            {QStringLiteral("count(*)"), QStringLiteral("'/'"), QStringLiteral("max(id)")});
+    }
     // The bytes of a text column as the server holds them, in upper-case hex.
     QString Hex(const QString& table, const QString& where) {
         const QString column = Postgres()
@@ -198,6 +203,17 @@ TEST_P(StatementsAsWrittenTest, BodiesOfFunctionsAndTriggersAreCreatedNotRun) {
                       "() returns bigint language sql\nbegin atomic\n"
                       "  select count(*) from audit_" +
                       suffix + ";\nend;\n";
+        } else if (MariaDb()) {
+            script += "create trigger log_" + suffix + " after insert on items_" + suffix +
+                      " for each row\nbegin\n  insert into audit_" + suffix +
+                      " values (new.id, 'added');\n"
+                      "  delete from audit_" +
+                      suffix +
+                      " where id <= 2;\nend;\n"
+                      "create function note_" +
+                      suffix +
+                      "(x integer) returns text deterministic\nbegin\n"
+                      "  declare n text;\n  set n = concat('it''s ', x);\n  return n;\nend;\n";
         } else {
             script += "create trigger log_" + suffix + " after insert on items_" + suffix +
                       "\nbegin\n  insert into audit_" + suffix +
@@ -224,9 +240,13 @@ TEST_P(StatementsAsWrittenTest, BodiesOfFunctionsAndTriggersAreCreatedNotRun) {
             ASSERT_EQ(test::ExecuteRaw(connectString,
                                        QStringLiteral("insert into %1 values (9)").arg(items)),
                       QString());
-            EXPECT_EQ(Value(QStringLiteral("select count(*) || '/' || max(id) from ") + audit),
+            EXPECT_EQ(Value(QStringLiteral("select %1 from %2").arg(CountSlashMax(), audit)),
                       QStringLiteral("1/9"))
                 << "the trigger fired with both statements of its body";
+            if (MariaDb()) {
+                EXPECT_EQ(Value(QStringLiteral("select note_%1(3)").arg(QLatin1String(suffix))),
+                          QStringLiteral("it's 3"));
+            }
         }
     }
 }
@@ -362,7 +382,7 @@ TEST_P(StatementsAsWrittenTest, AMarkerWithoutAValueNeverRunsAsNull) {
 
     AnswerParameters({QStringLiteral("#2")});
     Run(TPath::Window, script, connectString);
-    EXPECT_EQ(Value(QStringLiteral("select count(*) || '/' || max(id) from t")),
+    EXPECT_EQ(Value(QStringLiteral("select %1 from t").arg(CountSlashMax())),
               QStringLiteral("1/2"));
     EXPECT_TRUE(window->Report().TextBox()->toPlainText().contains(QStringLiteral(":keep = 2")))
         << window->Report().TextBox()->toPlainText().toStdString();
@@ -372,7 +392,7 @@ TEST_P(StatementsAsWrittenTest, AMarkerWithoutAValueNeverRunsAsNull) {
     Run(TPath::Window,
         "update t set id = id * 10 where id = :keep;\ndelete from t where id <> :gone;",
         connectString);
-    EXPECT_EQ(Value(QStringLiteral("select count(*) || '/' || max(id) from t")),
+    EXPECT_EQ(Value(QStringLiteral("select %1 from t").arg(CountSlashMax())),
               QStringLiteral("1/20"));
     EXPECT_TRUE(window->Report().TextBox()->toPlainText().contains(QStringLiteral("gone")));
     ASSERT_EQ(test::ExecuteRaw(connectString, QStringLiteral("update t set id = 2")), QString());
@@ -383,7 +403,7 @@ TEST_P(StatementsAsWrittenTest, AMarkerWithoutAValueNeverRunsAsNull) {
     batchOptions.parameters = {{QStringLiteral("keep"), KxVariant(QStringLiteral("4"))}};
     EXPECT_EQ(Run(TPath::Batch, script + "update t set id = :n where id = 4;", connectString), 1)
         << "a second marker without a value fails its own statement";
-    EXPECT_EQ(Value(QStringLiteral("select count(*) || '/' || max(id) from t")),
+    EXPECT_EQ(Value(QStringLiteral("select %1 from t").arg(CountSlashMax())),
               QStringLiteral("1/4"));
     batchOptions.parameters.emplace_back(QStringLiteral("n"), KxVariant::Null());
     EXPECT_EQ(Run(TPath::Batch, "update t set id = :n where id = :keep;", connectString), 0)
@@ -456,7 +476,9 @@ TEST_P(StatementsAsWrittenTest, ValuesAreBoundNeverSpliced) {
 
 // A long value is bound whole and shown in the log by its beginning.
 TEST_P(StatementsAsWrittenTest, ALongValueIsStoredWholeAndLoggedShort) {
-    ASSERT_EQ(test::ExecuteRaw(connectString, QStringLiteral("create table longs (v text)")),
+    ASSERT_EQ(test::ExecuteRaw(connectString,
+                               MariaDb() ? QStringLiteral("create table longs (v longtext)")
+                                         : QStringLiteral("create table longs (v text)")),
               QString());
     const QString value = QString(100000, QLatin1Char('x')) + QStringLiteral("'\u00e9");
     batchOptions.parameters = {{QStringLiteral("v"), KxVariant(value)}};
@@ -482,16 +504,22 @@ TEST_P(StatementsAsWrittenTest, ACancelledQuestionLeavesItsStatementToRunNext) {
     EXPECT_TRUE(window->Report().TextBox()->toPlainText().contains(QStringLiteral("Not run")));
     AnswerParameters({QStringLiteral("mid")});
     window->Actions().ExecuteScript->trigger();
-    EXPECT_EQ(Value(QStringLiteral("select count(*) || ':' || min(a) || ':' || max(a) from w")),
+    EXPECT_EQ(Value(QStringLiteral("select %1 from w")
+                        .arg(Concat({QStringLiteral("count(*)"), QStringLiteral("':'"),
+                                     QStringLiteral("min(a)"), QStringLiteral("':'"),
+                                     QStringLiteral("max(a)")}))),
               QStringLiteral("3:after:mid"));
 }
 
 // The connection's statement timeout reaches the statements: a statement that runs longer
 // ends with the driver's error after about that time, and the run follows its error action.
 TEST_P(StatementsAsWrittenTest, TheStatementTimeoutEndsStatements) {
-    if (!Postgres())
+    if (Sqlite())
         GTEST_SKIP() << "SQLite3 has no statement that sleeps; its driver's timeout only waits "
                         "for locks";
+    if (MariaDb())
+        GTEST_SKIP() << "MariaDB's driver takes no statement timeout: it answers "
+                        "SQL_ATTR_QUERY_TIMEOUT with 01S02 and runs without one";
     ASSERT_EQ(test::ExecuteRaw(connectString, QStringLiteral("create table t (id integer)")),
               QString());
     const QByteArray script = "select pg_sleep(20);\ninsert into t values (1);\n";

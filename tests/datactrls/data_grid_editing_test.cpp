@@ -40,6 +40,10 @@ TEST_P(DataGridTest, TypingStartsEditingALineCellButNeverALongText) {
 }
 
 TEST_P(DataGridTest, BooleanColumnsAreCheckBoxesThatAClickFlips) {
+    if (MariaDb())
+        GTEST_SKIP() << "MariaDB has no boolean column: BOOLEAN is TINYINT(1), a number to its "
+                        "driver, and its driver cannot write a BIT(1) through SQLSetPos (it "
+                        "sends the byte as a text: \"Truncated incorrect DECIMAL value\")";
     if (Postgres()) {
         // psqlODBC reports booleans as text unless told otherwise.
         connection.SetActive(false);

@@ -225,10 +225,10 @@ TEST_P(DataGridTest, ADecimalShowsAndIsEditedWithEveryDigit) {
     connection.ExecuteDirect(
         QStringLiteral("CREATE TABLE kx_n (id INTEGER PRIMARY KEY, amount NUMERIC(38,10))"));
     // SQLite keeps a REAL: 15 digits are what it can hold.
-    const QString stored = Postgres() ? QStringLiteral("1234567890123456789012345678.0123456789")
-                                    : QStringLiteral("12345678.0123456");
-    const QString typed = Postgres() ? QStringLiteral("-1234567890123456789012345678.0123456788")
-                                   : QStringLiteral("-12345678.0123457");
+    const QString stored = !Sqlite() ? QStringLiteral("1234567890123456789012345678.0123456789")
+                                     : QStringLiteral("12345678.0123456");
+    const QString typed = !Sqlite() ? QStringLiteral("-1234567890123456789012345678.0123456788")
+                                    : QStringLiteral("-12345678.0123457");
     connection.ExecuteDirect(QStringLiteral("INSERT INTO kx_n VALUES (1, %1)").arg(stored));
     Open(QStringLiteral("SELECT id, amount FROM kx_n"));
     grid.SetColumnWidth(1, 300);

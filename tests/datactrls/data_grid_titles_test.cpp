@@ -53,12 +53,14 @@ private:
 };
 
 TEST_P(DataGridTest, TitleClicksCycleTheSortOrderAndLongTextsNeverSort) {
-    connection.ExecuteDirect(QStringLiteral(
-        "CREATE TABLE kx_t (id INTEGER PRIMARY KEY, \"Unit Price\" INTEGER, notes TEXT)"));
+    const QString unitPrice = Quoted(QStringLiteral("Unit Price"));
+    connection.ExecuteDirect(
+        QStringLiteral("CREATE TABLE kx_t (id INTEGER PRIMARY KEY, %1 INTEGER, notes TEXT)")
+            .arg(unitPrice));
     for (int id = 1; id <= 3; ++id)
         connection.ExecuteDirect(
             QStringLiteral("INSERT INTO kx_t VALUES (%1, %2, 'note %1')").arg(id).arg(10 - id));
-    Open(QStringLiteral("SELECT id, \"Unit Price\", notes FROM kx_t"));
+    Open(QStringLiteral("SELECT id, %1, notes FROM kx_t").arg(unitPrice));
     Paint();
     TitleMouse mouse(grid);
     const auto orderBy = [&] {
@@ -67,10 +69,10 @@ TEST_P(DataGridTest, TitleClicksCycleTheSortOrderAndLongTextsNeverSort) {
 
     // A name that is not a plain identifier is written quoted, and sorting runs the query.
     mouse.Click(1);
-    EXPECT_EQ(orderBy(), QStringLiteral("\"Unit Price\" ASC"));
+    EXPECT_EQ(orderBy(), unitPrice + QStringLiteral(" ASC"));
     EXPECT_EQ(grid.CellText(1, 0), QStringLiteral("3")) << "the cheapest first";
     mouse.Click(1);
-    EXPECT_EQ(orderBy(), QStringLiteral("\"Unit Price\" DESC"));
+    EXPECT_EQ(orderBy(), unitPrice + QStringLiteral(" DESC"));
     EXPECT_EQ(grid.CellText(1, 0), QStringLiteral("1"));
     mouse.Click(1);
     EXPECT_EQ(orderBy(), QString()) << "the third click removes the order";
@@ -87,25 +89,27 @@ TEST_P(DataGridTest, TitleClicksCycleTheSortOrderAndLongTextsNeverSort) {
 }
 
 TEST_P(DataGridTest, ATitleWhoseNameHoldsTheQuoteSortsByThatColumn) {
+    // A name holding the database's own identifier quote.
+    const QString quoted = Quoted(MariaDb() ? QStringLiteral("a`b") : QStringLiteral("a\"b"));
     connection.ExecuteDirect(
-        QStringLiteral("CREATE TABLE kx_q (id INTEGER PRIMARY KEY, \"a\"\"b\" INTEGER)"));
+        QStringLiteral("CREATE TABLE kx_q (id INTEGER PRIMARY KEY, %1 INTEGER)").arg(quoted));
     for (int id = 1; id <= 3; ++id)
         connection.ExecuteDirect(
             QStringLiteral("INSERT INTO kx_q VALUES (%1, %2)").arg(id).arg(10 - id));
-    Open(QStringLiteral("SELECT id, \"a\"\"b\" FROM kx_q"));
+    Open(QStringLiteral("SELECT id, %1 FROM kx_q").arg(quoted));
     Paint();
     TitleMouse mouse(grid);
     const auto orderBy = [&] {
         return recordset.SQL().GetAsString().section(QStringLiteral("ORDER BY"), 1).trimmed();
     };
     mouse.Click(1);
-    EXPECT_EQ(orderBy(), QStringLiteral("\"a\"\"b\" ASC"));
+    EXPECT_EQ(orderBy(), quoted + QStringLiteral(" ASC"));
     EXPECT_TRUE(recordset.GetActive()) << "the server took the ORDER BY";
     Paint();
     EXPECT_EQ(grid.CellText(1, 1), QStringLiteral("7"));
     EXPECT_EQ(grid.CellText(3, 1), QStringLiteral("9"));
     mouse.Click(1);
-    EXPECT_EQ(orderBy(), QStringLiteral("\"a\"\"b\" DESC"));
+    EXPECT_EQ(orderBy(), quoted + QStringLiteral(" DESC"));
     Paint();
     EXPECT_EQ(grid.CellText(1, 1), QStringLiteral("9"));
     EXPECT_EQ(grid.CellText(1, 0), QStringLiteral("1"));

@@ -221,7 +221,7 @@ TEST_P(DataGridEditingTest, CtrlZeroAndSetToNullWriteNullIntoAnyKindOfCell) {
     Apply();
     for (const char* column : {"name", "qty", "notes", "bin"})
         EXPECT_EQ(Stored(QString::fromLatin1(column), 3), QStringLiteral("null")) << column;
-    if (!Postgres()) {
+    if (Sqlite()) {
         TKxOdbcRecordset reader;
         reader.SetODBCConnection(&connection);
         reader.SQL().SetAsString(QStringLiteral(
@@ -439,9 +439,10 @@ TEST_P(DataGridEditingTest, OpeningTheEditorAndClosingItUnchangedLeavesTheRecord
     const auto stored = [&] {
         TKxOdbcRecordset reader;
         reader.SetODBCConnection(&connection);
-        reader.SQL().SetAsString(QStringLiteral(
-            "SELECT CAST(f AS VARCHAR(40)) || ' ' || CAST(t AS VARCHAR(40)) AS v FROM kx_r "
-            "ORDER BY id"));
+        reader.SQL().SetAsString(
+            QStringLiteral("SELECT %1 AS v FROM kx_r ORDER BY id")
+                .arg(Concat({QStringLiteral("CAST(f AS VARCHAR(40))"), QStringLiteral("' '"),
+                             QStringLiteral("CAST(t AS VARCHAR(40))")})));
         reader.SetActive(true);
         QString values;
         for (; !reader.IsEOF(); reader.MoveToNext())

@@ -144,8 +144,8 @@ TEST_P(DataMemoTest, ADroppedFileIsLoadedIntoTheFieldOnlyTheFirstOne) {
 }
 
 TEST_P(DataMemoTest, BytesThatAreNotTextAreShownReadOnlyWithANote) {
-    if (Postgres())
-        GTEST_SKIP() << "PostgreSQL stores only valid text in a TEXT column";
+    if (!Sqlite())
+        GTEST_SKIP() << GetParam().name << " stores only valid text in a TEXT column";
     connection.ExecuteDirect(
         QStringLiteral("INSERT INTO kx_memo VALUES (3, CAST(X'41C328' AS TEXT))"));
     Open(QStringLiteral("SELECT id, notes FROM kx_memo WHERE id = 3"));

@@ -100,23 +100,25 @@ TEST_P(RecordControlsTest, TheSearchEditMovesToWhatWasTypedAfterAPause) {
 }
 
 TEST_P(RecordControlsTest, TheSearchEditSearchesAColumnWhoseNameHoldsTheQuote) {
-    connection.ExecuteDirect(QStringLiteral("CREATE TABLE kx_q (id INTEGER PRIMARY KEY, "
-                                            "\"a\"\"b\" VARCHAR(20))"));
+    // A name holding the database's own identifier quote.
+    const QString name = MariaDb() ? QStringLiteral("a`b") : QStringLiteral("a\"b");
+    const QString quoted = Quoted(name);
+    connection.ExecuteDirect(
+        QStringLiteral("CREATE TABLE kx_q (id INTEGER PRIMARY KEY, %1 VARCHAR(20))").arg(quoted));
     connection.ExecuteDirect(QStringLiteral("INSERT INTO kx_q SELECT id, name FROM kx_p"));
-    recordset.SQL().SetAsString(QStringLiteral("SELECT id, \"a\"\"b\" FROM kx_q"));
+    recordset.SQL().SetAsString(QStringLiteral("SELECT id, %1 FROM kx_q").arg(quoted));
     recordset.SetActive(true);
     TKxISearchEdit search;
     search.SetSearchDelay(50);
     search.SetRecordset(static_cast<IKxGetItemByName*>(&recordset));
-    const QString name = QStringLiteral("a\"b");
     const auto current = [&] { return recordset.FieldValue(KxVariant(name)).ToString(); };
     // As a title click sorts: the name quoted, its quote doubled.
     recordset.SetFieldSortOrder(name, soDescending, true, true);
     EXPECT_EQ(recordset.SQL().GetAsString().section(QStringLiteral("ORDER BY"), 1).trimmed(),
-              QStringLiteral("\"a\"\"b\" DESC"));
+              quoted + QStringLiteral(" DESC"));
     EXPECT_EQ(current(), QStringLiteral("King")) << "the server sorted by the column";
     EXPECT_EQ(search.SearchColumn(), name);
-    EXPECT_EQ(search.HintText(), QStringLiteral("Search in column: \"a\"b\""));
+    EXPECT_EQ(search.HintText(), QStringLiteral("Search in column: \"%1\"").arg(name));
     Type(&search, QStringLiteral("da"));
     Settle(200);
     EXPECT_EQ(current(), QStringLiteral("Davis"));

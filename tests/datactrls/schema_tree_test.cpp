@@ -113,8 +113,11 @@ TEST_P(SchemaTreeTest, ListsCountTheirObjectsAndTablesTheirOwnColumns) {
 }
 
 TEST_P(SchemaTreeTest, ASchemaOfItsOwnKeepsTablesOfOneNameApart) {
-    if (!Postgres())
+    if (Sqlite())
         GTEST_SKIP() << "SQLite3 has no schemas";
+    if (MariaDb())
+        GTEST_SKIP() << "MariaDB's schemas are databases, and each test has one database of "
+                        "the test server only";
     for (const char* sql : {"CREATE SCHEMA a", "CREATE SCHEMA b", "CREATE TABLE a.t (x INTEGER)",
                             "CREATE TABLE b.t (y INTEGER, z INTEGER)"})
         connection.ExecuteDirect(QString::fromLatin1(sql));

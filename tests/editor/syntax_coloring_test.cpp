@@ -204,8 +204,13 @@ TEST_F(SqlColoring, SetUpMarksCommentAndQuotedStyles) {
     EXPECT_EQ(copy.CustomStyles().Items(6).Kind(), TSyntaxStyleKind::Quoted) << "dollar quotes";
     EXPECT_EQ(copy.CustomStyles().Items(6).Quoting(), TSyntaxQuoting::Dollar);
     EXPECT_EQ(copy.CustomStyles().Items(7).Quoting(), TSyntaxQuoting::EscapeString);
-    EXPECT_EQ(copy.CustomStyles().Items(9).Kind(), TSyntaxStyleKind::Comment) << "directives";
+    EXPECT_EQ(copy.CustomStyles().Items(10).Kind(), TSyntaxStyleKind::Comment) << "directives";
     EXPECT_EQ(TCustomStyle().Kind(), TSyntaxStyleKind::Other) << "a new style is neither";
+    model.SetAllText(QStringLiteral("a `b;c` d"));
+    kinds.clear();
+    for (int p = 1; p <= model.TextLength(); ++p)
+        kinds += "oCQ"[static_cast<int>(Coloring().StyleKindAt(p))];
+    EXPECT_EQ(kinds, "ooQQQQQoo") << "a name in backticks is one token";
 }
 
 // PostgreSQL's dollar quoting: a function body is quoted text, whatever it holds, up to the
@@ -298,15 +303,15 @@ TEST_F(SqlColoring, DirectiveCommentStyleSwitchesOnAndOff) {
 
     KxSetDirectiveCommentStyle(Coloring(), true);
     ASSERT_TRUE(KxDirectiveCommentStyleOn(Coloring()));
-    EXPECT_EQ(Coloring().CustomStyles().Items(9).Caption(), QStringLiteral("C_DirectiveComment"));
+    EXPECT_EQ(Coloring().CustomStyles().Items(10).Caption(), QStringLiteral("C_DirectiveComment"));
     EXPECT_EQ(Chain(model),
               (std::vector<std::string>{"CustomStyle:#include x\r\n", "WordList:select"}));
     EXPECT_EQ(FontAt(1).Color, clSilver);
     KxSetDirectiveCommentStyle(Coloring(), true); // never added twice
-    EXPECT_EQ(Coloring().CustomStyles().Count(), 10);
+    EXPECT_EQ(Coloring().CustomStyles().Count(), 11);
 
     KxSetDirectiveCommentStyle(Coloring(), false);
-    EXPECT_EQ(Coloring().CustomStyles().Count(), 9);
+    EXPECT_EQ(Coloring().CustomStyles().Count(), 10);
     EXPECT_EQ(Chain(model), (std::vector<std::string>{"Symbol:#", "NormalText:include x\r\n",
                                                       "WordList:select"}));
 }
@@ -457,7 +462,7 @@ TEST(SyntaxColoring, SetUpCopiesAndFonts) {
 
     TSyntaxColoringCopy back;
     back.Assign(coloring);
-    EXPECT_EQ(back.CustomStyles().Count(), 9);
+    EXPECT_EQ(back.CustomStyles().Count(), 10);
     EXPECT_EQ(back.CustomStyles().Items(0).EndText(), QStringLiteral("\r"));
     EXPECT_EQ(back.NumberStyle(), TFontStyles(fsItalic));
 

@@ -58,4 +58,10 @@ QString DriverTest::Quoted(const QString& name) const {
            QLatin1Char('"');
 }
 
+QString DriverTest::Concat(const QStringList& parts) const {
+    if (MariaDb())
+        return QStringLiteral("CONCAT(%1)").arg(parts.join(QStringLiteral(", ")));
+    return parts.join(QStringLiteral(" || "));
+}
+
 } // namespace kx::test

@@ -44,6 +44,9 @@ protected:
         return Postgres() ? "BYTEA" : MariaDb() ? "LONGBLOB" : "BLOB";
     }
 
+    // The texts `parts` joined in their order.
+    QString Concat(const QStringList& parts) const;
+
     QTemporaryDir dir;
     std::unique_ptr<ServerTestDatabase> pg; // the server's database (PostgreSQL or MariaDB)
     QString connectString;
