@@ -21,7 +21,11 @@ namespace {
 using namespace kx;
 
 // A SELECT that runs for minutes unless it is cancelled.
-QString LongSelect(bool server) {
+QString LongSelect(bool server, bool mariaDb) {
+    // (MariaDB's SLEEP() ends quietly when it is cancelled: a long count over its sequence
+    // table is cancelled loudly.)
+    if (mariaDb)
+        return QStringLiteral("SELECT count(*) FROM seq_1_to_100000000000 WHERE seq % 7 = 3");
     return server ? QStringLiteral("SELECT pg_sleep(60)")
                   : QStringLiteral("SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 "
                                    "UNION ALL SELECT x + 1 FROM c LIMIT 2000000000) SELECT x "
@@ -34,7 +38,7 @@ class StatementCancelTest : public test::MainWindowTest {
 protected:
     void RunLongStatement(const std::function<void()>& act) {
         ASSERT_TRUE(window->UseConnectionString(connectString));
-        SetScript(LongSelect(Postgres()) + QStringLiteral(";\nSELECT 1 AS one;\n"));
+        SetScript(LongSelect(Postgres(), MariaDb()) + QStringLiteral(";\nSELECT 1 AS one;\n"));
         test::EventLoopWatch watch([&](qint64 now) {
             if (now >= 700 && stoppedAt < 0) {
                 // Under way: nothing else can be started, Stop can, the time runs.
