@@ -16,7 +16,7 @@ QString KxOperationDisplayName(int operation) {
         QT_TRANSLATE_NOOP("KxDbCore", "Refresh current"),
         QT_TRANSLATE_NOOP("KxDbCore", "re-Execute"),
         QT_TRANSLATE_NOOP("KxDbCore", "Schedule re-Execute"),
-        QT_TRANSLATE_NOOP("KxDbCore", "Leave modfying state"),
+        QT_TRANSLATE_NOOP("KxDbCore", "Leave modifying state"),
         QT_TRANSLATE_NOOP("KxDbCore", "Set simplest configuration"),
     };
     if (operation < kxFirstRecordsetOperation || operation > kxLastRecordsetOperation ||

@@ -30,7 +30,7 @@ TEST(RecordStatesTest, StateAfterEachRecordsetOperation) {
 TEST(RecordStatesTest, DisplayNames) {
     EXPECT_EQ(KxOperationDisplayName(roReExecuteStatement), QStringLiteral("re-Execute"));
     EXPECT_EQ(KxOperationDisplayName(roLeaveModifyingState),
-              QStringLiteral("Leave modfying state"));
+              QStringLiteral("Leave modifying state"));
     EXPECT_EQ(KxOperationDisplayName(roCancelChanges), QString());
     EXPECT_EQ(KxOperationDisplayName(opClear), QString());
 }
