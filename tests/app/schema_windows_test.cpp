@@ -194,8 +194,8 @@ TEST_P(SchemaWindowsTest, ASchemaQualifiedTableOpensItsOwnRows) {
     if (Sqlite())
         GTEST_SKIP() << "SQLite3 has no schemas";
     if (MariaDb())
-        GTEST_SKIP() << "MariaDB's schemas are databases, and each test has one database of "
-                        "the test server only";
+        GTEST_SKIP() << "MariaDB's schemas are its databases, and the tree keeps to the "
+                        "session's own: a table of another one is not in it";
     for (const char* sql : {"CREATE SCHEMA s2", "CREATE TABLE public.t (n INTEGER)",
                             "INSERT INTO public.t VALUES (1)", "CREATE TABLE s2.t (n INTEGER)",
                             "INSERT INTO s2.t VALUES (2)"})

@@ -116,8 +116,8 @@ TEST_P(SchemaTreeTest, ASchemaOfItsOwnKeepsTablesOfOneNameApart) {
     if (Sqlite())
         GTEST_SKIP() << "SQLite3 has no schemas";
     if (MariaDb())
-        GTEST_SKIP() << "MariaDB's schemas are databases, and each test has one database of "
-                        "the test server only";
+        GTEST_SKIP() << "MariaDB's schemas are its databases, and the tree keeps to the "
+                        "session's own: a table of another one is not in it";
     for (const char* sql : {"CREATE SCHEMA a", "CREATE SCHEMA b", "CREATE TABLE a.t (x INTEGER)",
                             "CREATE TABLE b.t (y INTEGER, z INTEGER)"})
         connection.ExecuteDirect(QString::fromLatin1(sql));

@@ -197,8 +197,30 @@ TEST_P(OdbcSchemaRecordsetTest, AnEscapedNameMatchesOnlyItself) {
 }
 
 TEST_P(OdbcSchemaRecordsetTest, ColumnsAreRestrictedByDatabaseAndSchema) {
-    if (!Postgres())
+    if (Sqlite())
         GTEST_SKIP() << "the SQLite3 driver knows no schemas";
+    if (MariaDb()) {
+        // MariaDB's schemas are its databases, and its catalogs too: two more of them, each
+        // with a table t; without a database named the session's own is meant, which has none.
+        QString error;
+        const auto a = test::ServerTestDatabase::Create(test::TestServer::MariaDB, &error);
+        const auto b = test::ServerTestDatabase::Create(test::TestServer::MariaDB, &error);
+        ASSERT_TRUE(a && b) << error.toStdString();
+        ASSERT_EQ(test::ExecuteRaw(a->ConnectionString(), QStringLiteral("CREATE TABLE t (x INT)")),
+                  QString());
+        ASSERT_EQ(test::ExecuteRaw(b->ConnectionString(),
+                                   QStringLiteral("CREATE TABLE t (y INT, z INT)")),
+                  QString());
+        recordset.SchemaData().SetDatabaseName(a->Name());
+        Open(slColumns, QStringLiteral("t"));
+        EXPECT_EQ(Column(4), QStringList{QStringLiteral("x")});
+        EXPECT_EQ(Column(1), QStringList{a->Name()});
+        recordset.SchemaData().SetDatabaseName(b->Name());
+        EXPECT_EQ(Sorted(Column(4)), Names({"y", "z"}));
+        recordset.SchemaData().SetDatabaseName(QStringLiteral("<None>"));
+        EXPECT_TRUE(Column(4).isEmpty()) << "not every database's t";
+        return;
+    }
     Execute(QStringLiteral("CREATE SCHEMA kx_a"));
     Execute(QStringLiteral("CREATE SCHEMA kx_b"));
     Execute(QStringLiteral("CREATE TABLE kx_a.t (x INTEGER)"));
