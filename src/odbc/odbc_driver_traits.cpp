@@ -83,12 +83,12 @@ TKxOdbcDriverTraits KxReadDriverTraits(SQLHDBC connection, IKxUnknown* object) {
         traits.systemSchemas = {QStringLiteral("information_schema"), QStringLiteral("mysql"),
                                 QStringLiteral("performance_schema"), QStringLiteral("sys")};
         traits.literalBackslashes = TKxBackslashRule::Escaping;
-        traits.textOrderFoldsCaseAndAccents = true;
-        traits.cursorsMissOwnChanges = true;
-        traits.positioningInBlocksLosesRows = true;
-        traits.positionedWritesCountRows = true;
-        traits.catalogFunctionsSpanDatabases = true;
-        traits.resultsEndAtOneWithoutColumns = true;
+        // Measured against MariaDB 10.11 with its Connector/ODBC 3.1 (docs/DESIGN.md).
+        for (bool* trait :
+             {&traits.textOrderFoldsCaseAndAccents, &traits.cursorsMissOwnChanges,
+              &traits.positioningInBlocksLosesRows, &traits.positionedWritesCountRows,
+              &traits.catalogFunctionsSpanDatabases, &traits.resultsEndAtOneWithoutColumns})
+            *trait = true;
     }
     return traits;
 }
