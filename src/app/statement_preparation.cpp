@@ -28,7 +28,8 @@ bool IsBlank(QChar c) {
 }
 
 // Whether `c` at `index` of `text` may mean anything but itself outside quotes and comments:
-// a quote, a comment's character, the "$" of a dollar quote or the "E" of an escape string.
+// a quote (a backtick too), a comment's character, the "$" of a dollar quote or the "E" of an
+// escape string.
 // A run of other characters is copied whole, as the scan would copy it one at a time.
 bool MayBeSpecial(const QString& text, qsizetype index) {
     switch (text[index].unicode()) {
@@ -40,6 +41,7 @@ bool MayBeSpecial(const QString& text, qsizetype index) {
     case u'*':
     case u'{':
     case u'$':
+    case u'`':
         return true;
     case u'E':
     case u'e':
@@ -158,6 +160,14 @@ QString PrepareStatementText(const QString& text, bool directiveComment,
                 handled = kNoPair;
             } else if (c == QLatin1Char('{')) {
                 state = TScanState::BraceComment;
+            } else if (c == QLatin1Char('`')) {
+                // A name in backticks (MariaDB's, MySQL's, SQLite's) goes over as written:
+                // quotes, comment markers and ";" in it are part of the name.
+                const qsizetype close = text.indexOf(QLatin1Char('`'), i + 1);
+                const qsizetype stop = close < 0 ? text.size() : close + 1;
+                result += QStringView(text).mid(i, stop - i);
+                i = stop - 1;
+                handled = kNoPair;
             } else if (!MayBeSpecial(text, i)) {
                 // Plain SQL up to the next character that may begin something.
                 qsizetype end = i + 1;

@@ -340,6 +340,12 @@ TEST(PrepareStatementTextTest, WhatTheStatementHoldsGoesOverAsWritten) {
     EXPECT_EQ(PrepareStatementText(QStringLiteral("select E'it\\'s /* x */ \"ok\"''' -- c"), false),
               QStringLiteral("select E'it\\'s /* x */ \"ok\"'''"))
         << "an escape string's escaped quote ends nothing";
+    // A name in backticks holds its quotes and comment markers, also where double quotes
+    // become single ones; one never closed runs to the end, as the colouring shows it.
+    EXPECT_EQ(PrepareStatementText(QStringLiteral("select `a\"b -- c` from \"t\" -- d"), true),
+              QStringLiteral("select `a\"b -- c` from 't'"));
+    EXPECT_EQ(PrepareStatementText(QStringLiteral("select `\";"), true),
+              QStringLiteral("select `\""));
 }
 
 // A text that ends inside a "/*" or "{" comment never closed took everything after the opener
